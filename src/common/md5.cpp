@@ -1,0 +1,124 @@
+// MD5 after RFC 1321, with a finalisation that may be repeated (see md5.h).
+#include "common/md5.h"
+
+#include <cstring>
+
+namespace norvale {
+namespace {
+
+inline uint32_t Rotl(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
+
+inline uint32_t Load32(const uint8_t* p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+inline void Store32(uint8_t* p, uint32_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+  p[2] = uint8_t(v >> 16);
+  p[3] = uint8_t(v >> 24);
+}
+
+constexpr uint32_t kSine[64] = {
+    0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
+    0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
+    0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
+    0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a,
+    0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
+    0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
+    0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
+    0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
+constexpr int kShift[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,
+                            5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20,
+                            4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
+                            6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
+
+}  // namespace
+
+void Md5::Reset() {
+  state_[0] = 0x67452301;
+  state_[1] = 0xefcdab89;
+  state_[2] = 0x98badcfe;
+  state_[3] = 0x10325476;
+  bit_count_ = 0;
+  std::memset(buffer_, 0, sizeof(buffer_));
+}
+
+void Md5::Transform(const uint8_t block[64]) {
+  uint32_t m[16];
+  for (int i = 0; i < 16; ++i) m[i] = Load32(block + 4 * i);
+  uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
+  for (int i = 0; i < 64; ++i) {
+    uint32_t f;
+    int g;
+    if (i < 16) {
+      f = (b & c) | (~b & d);
+      g = i;
+    } else if (i < 32) {
+      f = (d & b) | (~d & c);
+      g = (5 * i + 1) & 15;
+    } else if (i < 48) {
+      f = b ^ c ^ d;
+      g = (3 * i + 5) & 15;
+    } else {
+      f = c ^ (b | ~d);
+      g = (7 * i) & 15;
+    }
+    uint32_t next = b + Rotl(a + f + kSine[i] + m[g], kShift[i]);
+    a = d;
+    d = c;
+    c = b;
+    b = next;
+  }
+  state_[0] += a;
+  state_[1] += b;
+  state_[2] += c;
+  state_[3] += d;
+}
+
+void Md5::Update(const void* data, size_t size) {
+  const uint8_t* in = static_cast<const uint8_t*>(data);
+  size_t index = static_cast<size_t>((bit_count_ >> 3) & 63);
+  bit_count_ += static_cast<uint64_t>(size) << 3;
+  size_t room = 64 - index;
+  size_t i = 0;
+  if (size >= room) {
+    std::memcpy(buffer_ + index, in, room);
+    Transform(buffer_);
+    for (i = room; i + 63 < size; i += 64) Transform(in + i);
+    index = 0;
+  }
+  std::memcpy(buffer_ + index, in + i, size - i);
+}
+
+void Md5::Final(uint8_t digest[16]) {
+  static const uint8_t kPadding[64] = {0x80};
+  uint8_t bits[8];
+  for (int i = 0; i < 8; ++i) bits[i] = uint8_t(bit_count_ >> (8 * i));
+  size_t index = static_cast<size_t>((bit_count_ >> 3) & 63);
+  size_t pad = index < 56 ? 56 - index : 120 - index;
+  Update(kPadding, pad);
+  // The length goes straight into the block without counting it, so that a
+  // second Final() starts at buffer position 56.
+  std::memcpy(buffer_ + 56, bits, 8);
+  Transform(buffer_);
+  for (int i = 0; i < 4; ++i) Store32(digest + 4 * i, state_[i]);
+}
+
+void Md5::Digest(const void* data, size_t size, uint8_t digest[16]) {
+  Md5 md5;
+  md5.Update(data, size);
+  md5.Final(digest);
+}
+
+std::string Md5::ToHex(const uint8_t digest[16]) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out(32, '0');
+  for (int i = 0; i < 16; ++i) {
+    out[2 * i] = kHex[digest[i] >> 4];
+    out[2 * i + 1] = kHex[digest[i] & 15];
+  }
+  return out;
+}
+
+}  // namespace norvale

@@ -1,0 +1,69 @@
+// Gathers the operating-system facts once.
+#include "common/os_facts.h"
+
+#include <vector>
+
+namespace norvale {
+namespace {
+
+OsFacts g_override;
+bool g_overridden = false;
+
+void ReadKernel32Version(OsFacts& facts) {
+  wchar_t path[MAX_PATH];
+  UINT n = GetSystemDirectoryW(path, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH - 14) return;
+  lstrcatW(path, L"\\kernel32.dll");
+  DWORD handle = 0;
+  DWORD size = GetFileVersionInfoSizeW(path, &handle);
+  if (size == 0) return;
+  std::vector<BYTE> block(size);
+  if (!GetFileVersionInfoW(path, 0, size, block.data())) return;
+  VS_FIXEDFILEINFO* info = nullptr;
+  UINT len = 0;
+  if (VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&info), &len) && info &&
+      len >= sizeof(*info)) {
+    facts.kernel32_ms = info->dwFileVersionMS;
+    facts.kernel32_ls = info->dwFileVersionLS;
+  }
+}
+
+}  // namespace
+
+OsFacts ReadSystemOsFacts() {
+  OsFacts facts;
+  facts.get_version = GetVersion();
+  OSVERSIONINFOEXW info = {};
+  info.dwOSVersionInfoSize = sizeof(info);
+  if (GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&info))) {
+    facts.major = info.dwMajorVersion;
+    facts.minor = info.dwMinorVersion;
+    facts.build = info.dwBuildNumber;
+    facts.service_pack_major = info.wServicePackMajor;
+    facts.product_type = info.wProductType;
+  }
+  ReadKernel32Version(facts);
+  BOOL wow64 = FALSE;
+  using IsWow64ProcessFn = BOOL(WINAPI*)(HANDLE, PBOOL);
+  auto is_wow64 = reinterpret_cast<IsWow64ProcessFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "IsWow64Process")));
+  if (is_wow64 && is_wow64(GetCurrentProcess(), &wow64)) facts.wow64 = wow64 != FALSE;
+  SYSTEM_INFO si = {};
+  GetNativeSystemInfo(&si);
+  facts.native_arch = si.wProcessorArchitecture;
+  facts.ui_language = GetUserDefaultUILanguage();
+  return facts;
+}
+
+const OsFacts& CurrentOsFacts() {
+  if (g_overridden) return g_override;
+  static const OsFacts system = ReadSystemOsFacts();
+  return system;
+}
+
+void OverrideOsFacts(const OsFacts* facts) {
+  g_overridden = facts != nullptr;
+  if (facts) g_override = *facts;
+}
+
+}  // namespace norvale

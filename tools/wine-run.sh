@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Runs one Windows program under Wine in a fresh prefix copied from the cached
+# template, optionally on its own Xvfb display, with a time limit; cleans up the
+# prefix, its wineserver and the display on every path and returns the
+# program's exit code.
+#
+# Usage: wine-run.sh [--display] [--arch win64|win32] [--timeout SECONDS]
+#                    [--keep-prefix DIR] program.exe [args...]
+# The environment variable NORVALE_PREFIX_SETUP may name a script that runs
+# with WINEPREFIX set before the program starts (registry or drive fixtures).
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+display=0 arch=win64 limit=300 keep=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --display) display=1; shift ;;
+    --arch) arch=$2; shift 2 ;;
+    --timeout) limit=$2; shift 2 ;;
+    --keep-prefix) keep=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
+[ $# -ge 1 ] || { echo "usage: $0 [options] program.exe [args...]" >&2; exit 2; }
+
+template=$("$here/wine-template.sh" "$arch") || { echo "wine-run: no template prefix" >&2; exit 2; }
+prefix=$(mktemp -d "${TMPDIR:-/tmp}/norvale-wine.XXXXXX")
+xvfb_pid=""
+cleanup() {
+  WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  if [ -n "$keep" ]; then rm -rf "$keep"; mv "$prefix" "$keep"; else rm -rf "$prefix"; fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+cp -a "$template/." "$prefix/"
+
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+[ "$arch" = win32 ] && export WINEARCH=win32
+
+if [ $display = 1 ]; then
+  for n in $(seq 90 190); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 1 50); do
+      [ -e "/tmp/.X11-unix/X$n" ] && break
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    if [ -e "/tmp/.X11-unix/X$n" ]; then export DISPLAY=":$n"; break; fi
+    xvfb_pid=""
+  done
+  [ -n "${DISPLAY:-}" ] || { echo "wine-run: no free X display" >&2; exit 2; }
+else
+  unset DISPLAY
+fi
+
+if [ -n "${NORVALE_PREFIX_SETUP:-}" ]; then
+  "$NORVALE_PREFIX_SETUP" || { echo "wine-run: prefix setup failed" >&2; exit 2; }
+fi
+
+timeout --kill-after=10 "$limit" wine "$@"
+rc=$?
+[ $rc = 124 ] && echo "wine-run: timed out after ${limit}s" >&2
+exit $rc
