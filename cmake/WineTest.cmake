@@ -3,12 +3,15 @@
 set(NORVALE_WINE_RUN ${CMAKE_SOURCE_DIR}/tools/wine-run.sh)
 
 # norvale_add_test(name SOURCES ... [LIBS ...] [RC file.rc] [DISPLAY] [WIN32]
-#                  [TIMEOUT seconds] [ARGS ...] [DEPENDS targets...])
+#                  [TIMEOUT seconds] [ARGS ...] [DEPENDS targets...]
+#                  [SETUP script] [TEARDOWN script])
 #   DISPLAY  starts an Xvfb display for the test (windows are created).
 #   WIN32    runs in a 32-bit Windows prefix instead of the default 64-bit one.
 #   RC       a resource script linked into the test program (fixture resources).
+#   SETUP    a host script run with WINEPREFIX set before the program starts
+#            (drives, mounts); TEARDOWN one run before the prefix is removed.
 function(norvale_add_test name)
-  cmake_parse_arguments(T "DISPLAY;WIN32" "TIMEOUT;RC;PREFIX_NAME" "SOURCES;LIBS;ARGS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(T "DISPLAY;WIN32" "TIMEOUT;RC;PREFIX_NAME;SETUP;TEARDOWN" "SOURCES;LIBS;ARGS;DEPENDS" ${ARGN})
   if(NOT TARGET ${name})
     add_executable(${name} ${T_SOURCES} ${T_RC})
     target_link_libraries(${name} PRIVATE gtest_main_win32 ${T_LIBS})
@@ -36,4 +39,14 @@ function(norvale_add_test name)
   # The wrapper's own kill comes first; ctest's limit is the backstop.
   math(EXPR _outer "${T_TIMEOUT} + 60")
   set_tests_properties(${_test_name} PROPERTIES TIMEOUT ${_outer})
+  set(_env)
+  if(T_SETUP)
+    list(APPEND _env NORVALE_PREFIX_SETUP=${T_SETUP})
+  endif()
+  if(T_TEARDOWN)
+    list(APPEND _env NORVALE_PREFIX_TEARDOWN=${T_TEARDOWN})
+  endif()
+  if(_env)
+    set_tests_properties(${_test_name} PROPERTIES ENVIRONMENT "${_env}")
+  endif()
 endfunction()

@@ -7,7 +7,8 @@
 # Usage: wine-run.sh [--display] [--arch win64|win32] [--timeout SECONDS]
 #                    [--keep-prefix DIR] program.exe [args...]
 # The environment variable NORVALE_PREFIX_SETUP may name a script that runs
-# with WINEPREFIX set before the program starts (registry or drive fixtures).
+# with WINEPREFIX set before the program starts (registry or drive fixtures);
+# NORVALE_PREFIX_TEARDOWN one that runs before the prefix is removed (unmounts).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 display=0 arch=win64 limit=300 keep=""
@@ -27,6 +28,9 @@ prefix=$(mktemp -d "${TMPDIR:-/tmp}/norvale-wine.XXXXXX")
 xvfb_pid=""
 cleanup() {
   WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true
+  if [ -n "${NORVALE_PREFIX_TEARDOWN:-}" ]; then
+    WINEPREFIX="$prefix" "$NORVALE_PREFIX_TEARDOWN" >/dev/null 2>&1 || true
+  fi
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   if [ -n "$keep" ]; then rm -rf "$keep"; mv "$prefix" "$keep"; else rm -rf "$prefix"; fi
 }
