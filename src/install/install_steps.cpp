@@ -1,0 +1,137 @@
+// The install run itself: configuration seeds, the maintenance script, the
+// copy of every extracted file and the steps after it, with their progress.
+#include "install/install_steps.h"
+
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include "common/result_codes.h"
+#include "common/wstr.h"
+#include "config/installer_config.h"
+#include "install/install_file.h"
+#include "install/install_proc.h"
+#include "install/process_lookup.h"
+#include "install/seed_config.h"
+#include "install/shell_delete.h"
+
+namespace norvale {
+
+InstallSeams& ProcessInstallSeams() {
+  static InstallSeams seams;
+  return seams;
+}
+
+void SetInstallStep(InstallStep step, InstallStepFn fn) {
+  ProcessInstallSeams().steps[static_cast<int>(step)] = fn;
+}
+
+std::vector<std::pair<std::wstring, std::wstring>> LanguageFiles(const std::wstring& language) {
+  std::vector<std::pair<std::wstring, std::wstring>> files;
+  for (const wchar_t* name : {L"wd.ini", L"wdk.ini"}) {
+    files.emplace_back(L"i18n\\" + language + L"\\safemon\\" + name,
+                       std::wstring(L"safemon\\") + name);
+  }
+  return files;
+}
+
+bool IsContainedRelativePath(const std::wstring& entry) {
+  if (entry.empty()) return false;
+  if (entry[0] == L'\\' || entry[0] == L'/') return false;
+  if (entry.find(L':') != std::wstring::npos) return false;  // drive or stream
+  size_t start = 0;
+  while (start <= entry.size()) {
+    size_t end = entry.find_first_of(L"\\/", start);
+    if (end == std::wstring::npos) end = entry.size();
+    std::wstring part = entry.substr(start, end - start);
+    // Windows drops trailing dots and blanks, so "..." and ".. " climb as well.
+    size_t kept = part.find_last_not_of(L". ");
+    if (!part.empty() && kept == std::wstring::npos && part.find(L"..") != std::wstring::npos)
+      return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+namespace {
+
+void RunStep(InstallStep step, const InstallContext& context) {
+  InstallStepFn fn = ProcessInstallSeams().steps[static_cast<int>(step)];
+  if (fn != nullptr) fn(step, context);
+}
+
+}  // namespace
+
+void CInstallProc::RunInstall() {
+  InstallerConfig& config = Config();
+  CShell shell(install_folder_);
+  InstallContext context;
+  context.install_folder = install_folder_;
+  context.language = config.language;
+  context.extraction_folder = extraction_folder();
+  context.update_mode = config.previous_installation;
+  context.files = &files_;
+  context.shell = &shell;
+
+  SeedValues seeds;
+  seeds.install_folder = install_folder_;
+  seeds.language = config.language;
+  seeds.title = config.GetText(L"title");
+  seeds.channel = config.channel;
+  seeds.previous_installation = config.previous_installation;
+  SeedProductConfig(seeds);
+
+  RunStep(InstallStep::kMaintenanceScript, context);
+  if (FolderQueryFn query = ProcessInstallSeams().web_extension_folder) {
+    std::wstring extension = query(context);
+    if (!extension.empty()) shell.DeleteTree(extension, true);
+  }
+  if (context.update_mode) RunStep(InstallStep::kCleanPendingRenames, context);
+
+  CopyProductFiles();
+  ReportProgress(70);
+
+  if (result_code() == kResultOk) RunFinalSteps(context);
+  if (owner_.load() != nullptr) ReportProgress(100);
+}
+
+void CInstallProc::CopyProductFiles() {
+  const std::wstring source_root = extraction_folder();
+  const size_t count = files_.size();
+  for (size_t i = 0; i < count; ++i) {
+    wchar_t source[MAX_PATH] = {};
+    if (PathCombineW(source, source_root.c_str(), files_[i].c_str()) == nullptr ||
+        GetFileAttributesW(source) == INVALID_FILE_ATTRIBUTES) {
+      RecordFailure(kResultFileMissing);
+    } else {
+      InstallFile(source, JoinPath(install_folder_, files_[i]).c_str(), *reboot_flags_);
+    }
+    ReportProgress(CopyProgress(i, count));
+  }
+}
+
+void CInstallProc::RunFinalSteps(const InstallContext& context) {
+  for (const FinalStepRow& row : kFinalSteps) {
+    if (row.step == InstallStep::kWriteManifest)
+      SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+    RunStep(row.step, context);
+    if (row.step == InstallStep::kRegisterProduct) {
+      for (const auto& [from, to] : LanguageFiles(context.language))
+        InstallFile(JoinPath(install_folder_, from).c_str(), JoinPath(install_folder_, to).c_str(),
+                    *reboot_flags_);
+    }
+    ReportProgress(row.progress_after);
+  }
+  WaitForServiceProgram();
+}
+
+void CInstallProc::WaitForServiceProgram() {
+  Sleep(settle_wait_ms_);
+  for (int percent = 96; percent <= 100; ++percent) {
+    DWORD pid = 0;
+    if (IsProcessRunning(kServiceProgramName, pid)) return;
+    ReportProgress(percent);
+    Sleep(settle_wait_ms_);
+  }
+}
+
+}  // namespace norvale

@@ -1,0 +1,90 @@
+// The steps of an install after the copy of the product files, in their order
+// with the percent reported after each, and the places where the subsystems
+// that register, configure and start the product plug in.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace norvale {
+
+class CShell;
+
+// What a step gets to know about the run.
+struct InstallContext {
+  std::wstring install_folder;
+  std::wstring language;
+  std::wstring extraction_folder;
+  bool update_mode = false;
+  const std::vector<std::wstring>* files = nullptr;  // relative paths copied from the archive
+  CShell* shell = nullptr;                            // the run's shell operations
+};
+
+// Work that other subsystems contribute, in the order the install runs it.
+enum class InstallStep : int {
+  kMaintenanceScript,     // stop the running product, script commands
+  kCleanPendingRenames,   // update mode: stale delayed renames of the product
+  kRegisterProduct,       // App Paths, product keys, protection mode values
+  kRefreshProductRecord,  // product path and version record, font theme, filter driver values
+  kSetupScanLoader,       // component installer of the scan loader
+  kSetupSecondComponent,
+  kInstallDrivers,
+  kInstallSecondDrivers,  // also the software-manager service path
+  kInstallIpcMonitor,     // 64- or 32-bit monitor of the IPC folder
+  kBrowserAndShortcuts,   // web-protection settings, shortcuts, uninstall entry
+  kShellExtension,        // context-menu extension
+  kWriteManifest,         // updatecfg.ini
+  kServices,
+  kCount
+};
+
+using InstallStepFn = void (*)(InstallStep step, const InstallContext& context);
+using FolderQueryFn = std::wstring (*)(const InstallContext& context);
+
+// The plug-in table of this process. A null entry is a step with nothing to
+// do yet; subsystems set theirs once at start-up, before any install runs.
+struct InstallSeams {
+  InstallStepFn steps[static_cast<int>(InstallStep::kCount)] = {};
+  // The browser extension folder to remove before the copy; empty: none.
+  FolderQueryFn web_extension_folder = nullptr;
+};
+InstallSeams& ProcessInstallSeams();
+void SetInstallStep(InstallStep step, InstallStepFn fn);
+
+// The steps after the copy, in order, each with the percent reported after it
+// (0: none). Language files follow the registration; the shell is told about
+// changed associations after the context-menu extension.
+struct FinalStepRow {
+  InstallStep step;
+  int progress_after;
+};
+constexpr FinalStepRow kFinalSteps[] = {
+    {InstallStep::kRegisterProduct, 72},     {InstallStep::kRefreshProductRecord, 74},
+    {InstallStep::kSetupScanLoader, 76},     {InstallStep::kSetupSecondComponent, 78},
+    {InstallStep::kInstallDrivers, 80},      {InstallStep::kInstallSecondDrivers, 82},
+    {InstallStep::kInstallIpcMonitor, 84},   {InstallStep::kBrowserAndShortcuts, 86},
+    {InstallStep::kShellExtension, 88},      {InstallStep::kWriteManifest, 90},
+    {InstallStep::kServices, 95},
+};
+
+// The percent after copying entry `index` of `count` (integer division); the
+// copy takes the first 70 percent of the bar.
+inline int CopyProgress(size_t index, size_t count) {
+  return count == 0 ? 0 : static_cast<int>(index * 70 / count);
+}
+
+// The language-specific files of the product that the install puts in place:
+// pairs of (source, target) relative to the install folder.
+std::vector<std::pair<std::wstring, std::wstring>> LanguageFiles(const std::wstring& language);
+
+// True for an archive entry that stays inside the folder it is joined to: a
+// non-empty relative path without a drive, a leading separator or a ".."
+// component.
+bool IsContainedRelativePath(const std::wstring& entry);
+
+// The running product's service program; its start ends the install's final wait.
+constexpr wchar_t kServiceProgramName[] = L"RIDezidaVuzizir.exe";
+
+}  // namespace norvale

@@ -1,0 +1,105 @@
+// The silent install: the procedure on a plain thread beside a hidden message
+// window, the sequence around it, and the hand-over of the result to the
+// report thread.
+#include <process.h>
+
+#include "common/result_codes.h"
+#include "common/unique_handle.h"
+#include "config/installer_config.h"
+#include "install/install_proc.h"
+#include "install/silent_sequence.h"
+#include "install/silent_window.h"
+
+namespace norvale {
+namespace {
+
+SilentSeams& Seams() {
+  static SilentSeams seams;
+  return seams;
+}
+
+ReportResultFn& ReportSender() {
+  static ReportResultFn sender = nullptr;
+  return sender;
+}
+
+DWORD WINAPI ReportThread(void* param) {
+  ReportResultFn sender = ReportSender();
+  if (sender != nullptr) sender(static_cast<int>(reinterpret_cast<INT_PTR>(param)));
+  return 0;
+}
+
+constexpr DWORD kReportWaitMs = 10000;
+
+}  // namespace
+
+void SetSilentSeams(const SilentSeams& seams) {
+  if (seams.pre_check != nullptr) Seams().pre_check = seams.pre_check;
+  if (seams.finish != nullptr) Seams().finish = seams.finish;
+}
+
+void SetReportResultSender(ReportResultFn fn) { ReportSender() = fn; }
+
+void ReportResult(int code) {
+  UniqueHandle thread(CreateThread(nullptr, 0, &ReportThread,
+                                   reinterpret_cast<void*>(static_cast<INT_PTR>(code)), 0, nullptr));
+  if (!thread) return;
+  // A report must never hold the installer up for long.
+  if (WaitForSingleObject(thread.get(), kReportWaitMs) == WAIT_TIMEOUT)
+    TerminateThread(thread.get(), static_cast<DWORD>(-1));
+}
+
+unsigned __stdcall CInstallProc::SilentThread(void* param) {
+  auto* self = static_cast<CInstallProc*>(param);
+  self->PreparePayload();
+  self->RunInstall();
+  PostMessageW(self->silent_window_->window(), kSilentInstallDone, 0, 0);
+  return 0;
+}
+
+bool CInstallProc::RunSilentInstall() {
+  install_folder_ = Config().install_folder;
+  if (install_folder_.empty()) {
+    RecordFailure(kResultNoInstallFolder);
+    return false;
+  }
+  silent_window_ = MakeSilentWindow();
+  // Without the window or the thread nothing is installed: that is a failure
+  // of the procedure, never a success.
+  if (!silent_window_ || !silent_window_->Create()) {
+    RecordFailure(kResultNoInstallProc);
+    return false;
+  }
+  UniqueHandle thread(reinterpret_cast<HANDLE>(
+      _beginthreadex(nullptr, 0, &CInstallProc::SilentThread, this, 0, nullptr)));
+  if (!thread) {
+    RecordFailure(kResultNoInstallProc);
+    return false;
+  }
+  silent_window_->Run();
+  // The loop may end early (WM_QUIT from elsewhere); the result is read only
+  // once the install thread is done with it.
+  WaitForSingleObject(thread.get(), INFINITE);
+  return result_code() == kResultOk;
+}
+
+int RunSilentSequence() {
+  auto proc = std::make_unique<CInstallProc>();
+  int code = proc->result_code();
+  if (code == kResultOk && Seams().pre_check != nullptr) code = Seams().pre_check();
+  int exit_code = kResultOk;
+  if (code != kResultOk) {
+    ReportResult(code);
+    exit_code = code;
+  } else if (proc->RunSilentInstall()) {
+    if (Seams().finish != nullptr) Seams().finish();
+  } else {
+    exit_code = proc->result_code();
+    if (exit_code != kResultOk) ReportResult(exit_code);
+  }
+  if (HWND window = proc->window()) PostMessageW(window, WM_QUIT, 0, 0);
+  proc->RemoveWorkFolder();
+  return exit_code;
+}
+
+}  // namespace norvale

@@ -1,0 +1,67 @@
+// The hidden window pumped on the main thread during a silent install.
+#include "install/silent_window.h"
+
+namespace norvale {
+namespace {
+
+constexpr wchar_t kSilentWindowClass[] = L"VXNorvaleSilentInstallWindow";
+constexpr UINT kInstallOver = WM_USER + 2;
+
+std::unique_ptr<ISilentMessageWindow> MakeHiddenWindow() {
+  return std::make_unique<CHiddenSilentWindow>();
+}
+
+SilentWindowFactory& Factory() {
+  static SilentWindowFactory factory = &MakeHiddenWindow;
+  return factory;
+}
+
+}  // namespace
+
+void SetSilentWindowFactory(SilentWindowFactory factory) {
+  Factory() = factory != nullptr ? factory : &MakeHiddenWindow;
+}
+
+std::unique_ptr<ISilentMessageWindow> MakeSilentWindow() { return Factory()(); }
+
+CHiddenSilentWindow::~CHiddenSilentWindow() {
+  if (window_ != nullptr) DestroyWindow(window_);
+}
+
+LRESULT CALLBACK CHiddenSilentWindow::WindowProc(HWND window, UINT message, WPARAM wparam,
+                                                 LPARAM lparam) {
+  if (message == kInstallOver) {
+    PostQuitMessage(0);
+    return 0;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+bool CHiddenSilentWindow::Create() {
+  if (window_ != nullptr) return true;
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSEXW wc = {};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = &CHiddenSilentWindow::WindowProc;
+  wc.hInstance = instance;
+  wc.lpszClassName = kSilentWindowClass;
+  if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+  // Never shown: a popup without WS_VISIBLE.
+  window_ = CreateWindowExW(WS_EX_WINDOWEDGE, kSilentWindowClass, L"Norvale Vanta Security",
+                            WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance, this);
+  return window_ != nullptr;
+}
+
+bool CHiddenSilentWindow::Run() {
+  MSG msg;
+  for (;;) {
+    BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got == 0) break;
+    if (got == -1) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  return true;
+}
+
+}  // namespace norvale
