@@ -2,9 +2,11 @@
 """Builds the installer's configuration resource (FILE 502).
 
 The source is a readable UTF-8 INI file. The output is UTF-16LE with a byte
-order mark and CR LF line ends. Before writing, every language section is
-checked against "en": the same keys, and for each key the same rich-text tags
-and the same printf placeholders in the same order. A mismatch fails the build.
+order mark and CR LF line ends. Before writing, "en" must hold every key the
+installer reads, and every language section is checked against "en": the same
+keys, and for each key the same rich-text tags and the same printf
+placeholders in the same order, with no stray "%". A repeated key, or a value
+ending in blanks (the reader would cut them), fails the build too.
 
 Usage: build_config.py SOURCE.ini OUTPUT
 """
@@ -14,6 +16,25 @@ import sys
 LANGUAGES = ["en", "zh-TW", "zh-CN", "tr", "pt", "es", "ru", "vi", "hi"]
 TAG = re.compile(r"\{&#[^}]*\}")
 PLACEHOLDER = re.compile(r"%[-+ #0]*\d*(?:\.\d+)?[hlL]?[diouxXeEfgGcsS%]")
+
+# Keys the installer looks up in every language section.
+LANGUAGE_KEYS = """
+name lang_code lnkpath lnk1 lnk2 font image poplogo title publisher
+license_link privacy_link user_link
+install update intstalling_text check configcheck custom inst_text lang_text
+disk_text disk_text2 IDOK IDCANCEL NEED_REBOOT ID_RESTART_LATER ID_RESTART_NOW
+ID_UPDATE_PROMPT ID_UPDATE_PROMPT_LOGOFF ID_UPDATE_PROMPT_DONE
+UAC_TITLE UAC_MESSAGE UAC_ELEVATION_FAILED_MESSAGE UAC_TITLE_ESSENTIAL
+ERROR_TOO_LANG ERROR_NODISKSPACE ERROR_NOUDISK ERROR_NOTWRITEABLE
+ERROR_NOSUPPORTWIN2K ERROR_CNNOGDIPLUS ERROR_NOSUPPORTWIN10
+ERROR_TEMPUNWRITEABLE ERROR_TEMPNODISKSPACE ERROR_TEMPNOTAVAILABLE
+ERROR_TEMPNOUDISK ERROR_TEMPNOFILE ERROR_NEWER_VERSION_INSTALLED
+ERROR_RUNNING_SWEEPWELL ERROR_CNSAFEEXIST ERROR_CNSAFESDEXIST ERROR_CNSDEXIST
+ERROR_CNPELMORAEXIST ERROR_CNNORVALEVANTASECURITY
+ERROR_CNNORVALEVANTASECURITYESSENTIAL ERROR_CNINTERNETEXIST
+ERROR_CNNORVALELOCKCRATE
+""".split()
+DEFAULT_KEYS = ["appname", "channel", "languages", "err_link"]
 
 
 def parse(text):
@@ -37,13 +58,24 @@ def check(sections):
             errors.append("missing section [%s]" % name)
     if errors:
         return errors
+    for name, entries in sections.items():
+        keys = [k for k, _ in entries]
+        for key in sorted(set(k for k in keys if keys.count(k) > 1)):
+            errors.append("[%s] repeats the key %s" % (name, key))
+        for key, value in entries:
+            if value != value.rstrip(" \t"):
+                errors.append("[%s] %s: value ends in blanks" % (name, key))
+    defaults = dict(sections["default"])
+    for key in DEFAULT_KEYS:
+        if key not in defaults:
+            errors.append("[default] lacks %s" % key)
     english = dict(sections["en"])
+    for key in LANGUAGE_KEYS:
+        if key not in english:
+            errors.append("[en] lacks %s" % key)
     for lang in LANGUAGES[1:]:
         entries = sections[lang]
-        keys = [k for k, _ in entries]
         values = dict(entries)
-        if len(keys) != len(set(keys)):
-            errors.append("[%s] repeats a key" % lang)
         missing = set(english) - set(values)
         extra = set(values) - set(english)
         if missing:
@@ -55,11 +87,13 @@ def check(sections):
                 errors.append("[%s] %s: markup tags differ from English" % (lang, key))
             if PLACEHOLDER.findall(english[key]) != PLACEHOLDER.findall(values[key]):
                 errors.append("[%s] %s: placeholders differ from English" % (lang, key))
+            elif "%" in PLACEHOLDER.sub("", values[key]):
+                errors.append("[%s] %s: a %% that is no placeholder" % (lang, key))
     return errors
 
 
 def main(source, output):
-    with open(source, encoding="utf-8") as f:
+    with open(source, encoding="utf-8-sig") as f:
         text = f.read()
     if "\r" in text:
         text = text.replace("\r\n", "\n")
