@@ -1,0 +1,69 @@
+// The callbacks the codec library calls while opening and extracting an
+// archive. Neither ever supplies a password: encrypted archives fail.
+#pragma once
+
+#include <string>
+
+#include "payload/archive_extract.h"
+#include "payload/file_streams.h"
+#include "payload/sevenzip.h"
+
+namespace norvale {
+
+class CArchiveOpenCallback final : public IArchiveOpenCallback, public ICryptoGetTextPassword {
+ public:
+  STDMETHOD(QueryInterface)(REFIID iid, void** out) override;
+  STDMETHOD_(ULONG, AddRef)() override { return refs_.Add(); }
+  STDMETHOD_(ULONG, Release)() override;
+  Z7_IFACE_COM7_IMP(IArchiveOpenCallback)
+  Z7_IFACE_COM7_IMP(ICryptoGetTextPassword)
+
+ private:
+  CComRefCount refs_;
+  bool password_defined_ = false;
+};
+
+class CArchiveExtractCallback final : public IArchiveExtractCallback,
+                                      public ICryptoGetTextPassword {
+ public:
+  // `archive` must stay open while the callback is in use.
+  void Init(IInArchive* archive, const std::wstring& output_folder, IExtractCallback* callback);
+  UInt64 failed_items() const { return failed_items_; }
+
+  STDMETHOD(QueryInterface)(REFIID iid, void** out) override;
+  STDMETHOD_(ULONG, AddRef)() override { return refs_.Add(); }
+  STDMETHOD_(ULONG, Release)() override;
+  Z7_IFACE_COM7_IMP(IProgress)
+  Z7_IFACE_COM7_IMP(IArchiveExtractCallback)
+  Z7_IFACE_COM7_IMP(ICryptoGetTextPassword)
+
+ private:
+  HRESULT ReadItemFacts(UInt32 index);
+  HRESULT OpenItemTarget(ISequentialOutStream** out_stream);
+
+  CComRefCount refs_;
+  IInArchive* archive_ = nullptr;
+  UInt32 item_count_ = 0;
+  std::wstring output_folder_;
+  IExtractCallback* callback_ = nullptr;
+
+  // The current item.
+  UInt32 index_ = 0;
+  std::wstring item_path_;
+  std::wstring full_path_;
+  bool extract_mode_ = false;
+  bool item_started_ = false;  // OnItemStart was asked and did not skip
+  int32_t item_answer_ = 0;
+  FILETIME modified_{};
+  bool modified_defined_ = false;
+  UInt32 attributes_ = 0;
+  bool attributes_defined_ = false;
+  bool is_folder_ = false;
+  COutFileStream* out_stream_ = nullptr;  // owned through out_stream_ref_
+  CMyComPtr<ISequentialOutStream> out_stream_ref_;
+
+  UInt64 failed_items_ = 0;
+  bool password_defined_ = false;
+};
+
+}  // namespace norvale

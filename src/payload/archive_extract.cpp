@@ -1,0 +1,86 @@
+// Loading the archive library and running one extraction through it.
+#include "payload/archive_extract.h"
+
+#include <new>
+#include <string>
+
+#include "common/unique_handle.h"
+#include "payload/archive_callbacks.h"
+#include "payload/archive_paths.h"
+#include "payload/file_streams.h"
+
+namespace norvale {
+namespace {
+
+// The 7z format handler of the archive library.
+const GUID kClsid7zFormat = {0x23170F69, 0x40C1, 0x278A,
+                             {0x10, 0x00, 0x00, 0x01, 0x10, 0x07, 0x00, 0x00}};
+
+using CreateObjectFunc = HRESULT(WINAPI*)(const GUID* class_id, const GUID* interface_id,
+                                          void** out);
+
+// How far into the file the reader may look for the archive's start.
+constexpr UInt64 kMaxStartScan = 1 << 23;
+
+// The process-wide handle: loaded by the install worker, freed at its end.
+UniqueModule& CodecLibrary() {
+  static UniqueModule library;
+  return library;
+}
+
+CreateObjectFunc FindCreateObject() {
+  if (!CodecLibrary()) return nullptr;
+  return reinterpret_cast<CreateObjectFunc>(
+      reinterpret_cast<void*>(GetProcAddress(CodecLibrary().get(), "CreateObject")));
+}
+
+}  // namespace
+
+bool LoadCodecLibrary(const wchar_t* path) {
+  if (CodecLibrary()) return true;
+  CodecLibrary().reset(LoadLibraryW(path));
+  return CodecLibrary().valid();
+}
+
+bool FreeCodecLibrary() {
+  if (!CodecLibrary()) return false;
+  return FreeLibrary(CodecLibrary().release()) != FALSE;
+}
+
+int ExtractArchive(const wchar_t* archive_path, const wchar_t* output_folder,
+                   IExtractCallback* callback) {
+  const std::wstring folder = output_folder;
+  CreateFolderTree(folder);
+
+  const CreateObjectFunc create_object = FindCreateObject();
+  if (create_object == nullptr) return -1;
+  CMyComPtr<IInArchive> archive;
+  if (create_object(&kClsid7zFormat, &IID_IInArchive, reinterpret_cast<void**>(&archive)) != S_OK)
+    return -1;
+
+  CInFileStream* in_stream = new (std::nothrow) CInFileStream;
+  if (in_stream == nullptr) return -1;
+  CMyComPtr<IInStream> in_stream_ref(in_stream);
+  if (!in_stream->Open(archive_path)) return -1;
+
+  CArchiveOpenCallback* open_callback = new (std::nothrow) CArchiveOpenCallback;
+  if (open_callback == nullptr) return -1;
+  CMyComPtr<IArchiveOpenCallback> open_callback_ref(open_callback);
+  if (archive->Open(in_stream, &kMaxStartScan, open_callback) != S_OK) return -1;
+
+  CArchiveExtractCallback* extract_callback = new (std::nothrow) CArchiveExtractCallback;
+  if (extract_callback == nullptr) {
+    archive->Close();
+    return -1;
+  }
+  CMyComPtr<IArchiveExtractCallback> extract_callback_ref(extract_callback);
+  extract_callback->Init(archive, folder, callback);
+
+  if (callback) callback->OnExtractStart(archive_path, output_folder);
+  const HRESULT result = archive->Extract(nullptr, static_cast<UInt32>(-1), 0, extract_callback);
+  if (callback) callback->OnExtractEnd(result == S_OK ? 1 : 0);
+  archive->Close();
+  return result == S_OK ? 0 : -1;
+}
+
+}  // namespace norvale

@@ -1,0 +1,72 @@
+// Item paths below the output folder and the folders they need.
+#include "payload/archive_paths.h"
+
+#include <windows.h>
+
+namespace norvale {
+namespace {
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+bool IsClimbingComponent(const std::wstring& component) {
+  size_t dots = 0;
+  for (wchar_t c : component) {
+    if (c == L'.')
+      ++dots;
+    else if (c != L' ')
+      return false;
+  }
+  return dots >= 2;
+}
+
+bool IsFolder(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
+bool IsSafeItemPath(const std::wstring& item_path) {
+  if (item_path.empty() || IsSeparator(item_path[0])) return false;
+  if (item_path.find(L':') != std::wstring::npos) return false;
+  size_t start = 0;
+  while (start <= item_path.size()) {
+    size_t end = start;
+    while (end < item_path.size() && !IsSeparator(item_path[end])) ++end;
+    if (IsClimbingComponent(item_path.substr(start, end - start))) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+std::wstring ItemOutputPath(const std::wstring& output_folder, const std::wstring& item_path) {
+  std::wstring path = output_folder;
+  if (!path.empty() && !IsSeparator(path.back())) path += L'\\';
+  for (wchar_t c : item_path) path += (c == L'/') ? L'\\' : c;
+  return path;
+}
+
+bool CreateFolderTree(const std::wstring& folder) {
+  if (folder.empty()) return false;
+  if (IsFolder(folder)) return true;
+  // Every prefix that ends before a separator, then the folder itself. A
+  // prefix such as "C:" or "\\server" cannot be created and needs not be.
+  for (size_t i = 1; i < folder.size(); ++i) {
+    if (IsSeparator(folder[i]) && !IsSeparator(folder[i - 1]))
+      CreateDirectoryW(folder.substr(0, i).c_str(), nullptr);
+  }
+  CreateDirectoryW(folder.c_str(), nullptr);
+  return IsFolder(folder);
+}
+
+}  // namespace norvale
+
+namespace norvale {
+
+unsigned long AttributesToApply(unsigned long archive_attributes) {
+  constexpr unsigned long kUnixExtension = 0x8000;
+  if (archive_attributes & kUnixExtension) return archive_attributes & 0x7FFF;
+  return archive_attributes;
+}
+
+}  // namespace norvale

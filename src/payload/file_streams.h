@@ -1,0 +1,48 @@
+// Thin 7-Zip stream wrappers of a Win32 file handle: the archive read by the
+// codec library and each extracted file it writes.
+#pragma once
+
+#include "common/unique_handle.h"
+#include "payload/sevenzip.h"
+
+namespace norvale {
+
+class CInFileStream final : public IInStream, public IStreamGetSize {
+ public:
+  // Opens an existing file for reading, shared for reading.
+  bool Open(const wchar_t* path);
+
+  STDMETHOD(QueryInterface)(REFIID iid, void** out) override;
+  STDMETHOD_(ULONG, AddRef)() override { return refs_.Add(); }
+  STDMETHOD_(ULONG, Release)() override;
+  Z7_IFACE_COM7_IMP(ISequentialInStream)
+  Z7_IFACE_COM7_IMP(IInStream)
+  Z7_IFACE_COM7_IMP(IStreamGetSize)
+
+ private:
+  CComRefCount refs_;
+  UniqueFile file_;
+};
+
+class COutFileStream final : public IOutStream {
+ public:
+  // Creates (or truncates) the file: write access, shared read, normal attributes.
+  bool Create(const wchar_t* path);
+  HANDLE handle() const { return file_.get(); }
+  UInt64 bytes_written() const { return bytes_written_; }
+  // Closes the file; the Win32 error of a failing close as an HRESULT.
+  HRESULT Close();
+
+  STDMETHOD(QueryInterface)(REFIID iid, void** out) override;
+  STDMETHOD_(ULONG, AddRef)() override { return refs_.Add(); }
+  STDMETHOD_(ULONG, Release)() override;
+  Z7_IFACE_COM7_IMP(ISequentialOutStream)
+  Z7_IFACE_COM7_IMP(IOutStream)
+
+ private:
+  CComRefCount refs_;
+  UniqueFile file_;
+  UInt64 bytes_written_ = 0;
+};
+
+}  // namespace norvale
