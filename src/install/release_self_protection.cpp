@@ -1,0 +1,35 @@
+// Releases the installed product's self-protection before its files are
+// replaced, through the product's own tool.
+#include <windows.h>
+#include <shellapi.h>
+
+#include "common/unique_handle.h"
+#include "common/wstr.h"
+#include "install/os_capability.h"
+#include "install/pre_install_checks.h"
+
+namespace norvale {
+
+bool ReleaseSelfProtection(const std::wstring& install_folder) {
+  if (!IsDriverCapableOs()) return true;
+  std::wstring tool = JoinPath(install_folder, L"safemon\\NorvaleSPTool.exe");
+  DWORD attributes = GetFileAttributesW(tool.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
+
+  std::wstring quoted = L"\"" + tool + L"\"";
+  SHELLEXECUTEINFOW info = {};
+  info.cbSize = sizeof(info);
+  info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+  info.lpVerb = L"open";
+  info.lpFile = quoted.c_str();
+  info.lpParameters = L"/disablesp 3";
+  info.nShow = SW_SHOW;
+  if (!ShellExecuteExW(&info) || !info.hProcess) return false;
+  UniqueHandle process(info.hProcess);
+  WaitForSingleObject(process.get(), INFINITE);
+  DWORD code = 0;
+  if (!GetExitCodeProcess(process.get(), &code)) return false;
+  return code != kSelfProtectionRefused;
+}
+
+}  // namespace norvale
