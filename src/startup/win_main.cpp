@@ -1,8 +1,8 @@
 // Process entry of Installer.exe.
 #include <windows.h>
 
-#include "common/result_codes.h"
+#include "startup/startup_sequence.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR command_line, int show) {
-  return norvale::kResultOk;
+  return norvale::RunInstaller(instance, command_line, show);
 }

@@ -1,0 +1,55 @@
+// Compatibility-layer and display-name clean-ups.
+#include "startup/compat_cleanup.h"
+
+#include <sddl.h>
+
+#include <vector>
+
+#include "common/reg_key.h"
+#include "common/unique_handle.h"
+
+namespace norvale {
+namespace {
+
+const wchar_t kLayersKey[] =
+    L"\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers";
+const wchar_t kMuiCacheKey[] = L"Local Settings\\Software\\Microsoft\\Windows\\Shell\\MuiCache";
+
+std::wstring ProcessUserSid() {
+  UniqueHandle token;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put())) return {};
+  DWORD size = 0;
+  GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+  if (size == 0) return {};
+  std::vector<BYTE> buffer(size);
+  if (!GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) return {};
+  wchar_t* text = nullptr;
+  if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text))
+    return {};
+  UniqueLocal owner(text);
+  return text;
+}
+
+}  // namespace
+
+bool RemoveCompatibilityLayer(const std::wstring& program_path) {
+  std::wstring sid = ProcessUserSid();
+  if (sid.empty()) return false;
+  RegKey key;
+  if (key.Open(HKEY_USERS, sid + kLayersKey, KEY_QUERY_VALUE | KEY_SET_VALUE) != ERROR_SUCCESS)
+    return false;
+  if (!key.HasValue(program_path.c_str())) return false;
+  return key.DeleteValue(program_path.c_str()) == ERROR_SUCCESS;
+}
+
+bool ShouldCleanMuiCache(const OsFacts& os) {
+  return os.major > 5;
+}
+
+void RemoveCachedDisplayName(const std::wstring& program_path) {
+  RegKey key;
+  if (key.Open(HKEY_CLASSES_ROOT, kMuiCacheKey, KEY_SET_VALUE) != ERROR_SUCCESS) return;
+  key.DeleteValue((program_path + L".FriendlyAppName").c_str());
+}
+
+}  // namespace norvale

@@ -1,0 +1,209 @@
+// Start-up steps, the two paths and the end of the run, in their fixed order.
+#include "startup/startup_sequence.h"
+
+#include <windows.h>
+#include <commctrl.h>
+#include <ole2.h>
+#include <shlobj.h>
+#include <shellapi.h>
+#include <shlwapi.h>
+
+#include "common/os_facts.h"
+#include "common/product_info.h"
+#include "common/result_codes.h"
+#include "common/run_flags.h"
+#include "common/unique_handle.h"
+#include "common/wstr.h"
+#include "config/installer_config.h"
+#include "install/delayed_delete.h"
+#include "install/find_window.h"
+#include "install/reboot.h"
+#include "productlib/product_abi.h"
+#include "productlib/public_dll_helper.h"
+#include "productlib/self_protection.h"
+#include "productlib/trusted_files.h"
+#include "startup/channel_name.h"
+#include "startup/command_options.h"
+#include "startup/compat_cleanup.h"
+#include "startup/elevation.h"
+#include "startup/product_facts.h"
+#include "startup/single_instance.h"
+#include "startup/startup_seams.h"
+#include "startup/workspace.h"
+
+namespace norvale {
+namespace {
+
+// What the run holds between start-up and its end; every early exit after
+// the workspace exists still schedules it for deletion and lets the rest go.
+struct Run {
+  std::wstring workspace;
+  UniqueHandle mutex;
+  bool com = false;
+  bool ole = false;
+  bool window_module = false;
+
+  // The clean-up every exit shares (closing steps 20, 22 and 24).
+  int Leave(int code) {
+    mutex.reset();
+    if (!workspace.empty()) ScheduleFolderDeletion(workspace);
+    workspace.clear();
+    if (window_module) CurrentStartupSeams().term_window_module();
+    window_module = false;
+    if (ole) OleUninitialize();
+    if (com) CoUninitialize();
+    ole = com = false;
+    return code;
+  }
+};
+
+std::wstring OwnPath() {
+  wchar_t path[MAX_PATH];
+  DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  return n == 0 || n >= MAX_PATH ? std::wstring() : std::wstring(path, n);
+}
+
+// Workspace, base library, installation facts, configuration, channel and
+// command line. 0 or the exit code.
+int PrepareRun(const std::wstring& temp_folder, const wchar_t* command_line, Run* run) {
+  Workspace workspace;
+  if (!PrepareWorkspace(temp_folder, &workspace)) return kResultNoWorkspace;
+  run->workspace = workspace.folder;
+  BaseLibrary().Load(workspace.library);  // the run goes on without it
+
+  ProductInfo& info = TheProductInfo();
+  info = GatherProductInfo();
+  SetProductFolder(info.product_folder);
+  CurrentStartupSeams().apply_report_settings(info);
+
+  InstallerConfig& config = Config();
+  if (!config.Load()) return kResultConfigNotLoaded;
+  std::wstring channel = ChannelFromOwnFileName();
+  if (!channel.empty()) config.channel = channel;
+  ApplyCommandLine(command_line ? command_line : L"");
+  return kResultOk;
+}
+
+bool LoadGdiPlus() {
+  // Never freed: the skinned windows use it until the process ends.
+  return LoadLibraryW(L"gdiplus.dll") != nullptr;
+}
+
+void OpenRefLink(const std::wstring& link) {
+  if (EnsureUtilLibrary()) {
+    if (auto open = UtilLibrary().GetFunctionAs<OpenFileFn>(kUtilOpenFileIndex)) {
+      if (open(nullptr, L"open", link.c_str(), nullptr, nullptr, SW_SHOWNORMAL)) return;
+    }
+  }
+  ShellExecuteW(nullptr, L"open", link.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+int RunSilentPath() {
+  InstallerConfig& config = Config();
+  if (config.install_folder.empty()) config.SetInstallFolder(DefaultInstallFolder(), false);
+  if (config.previous_installation &&
+      MustReleaseSelfProtection(CurrentOsFacts().IsXp(),
+                                QuerySelfProtection(GetCurrentProcessId())) &&
+      !CurrentStartupSeams().release_self_protection(config.install_folder))
+    return kResultSelfProtection;
+  return CurrentStartupSeams().run_silent_sequence();
+}
+
+int RunInteractivePath(HINSTANCE instance, int show) {
+  const StartupSeams& seams = CurrentStartupSeams();
+  seams.start_gdiplus();
+  Config().show = true;
+  seams.prepare_interactive();
+  int code = seams.run_main_window(instance, show);
+  seams.stop_gdiplus();
+  return code;
+}
+
+}  // namespace
+
+std::wstring DefaultInstallFolder() {
+  int folder = IsOS(OS_WOW6432) ? CSIDL_PROGRAM_FILESX86 : CSIDL_PROGRAM_FILES;
+  wchar_t path[MAX_PATH] = {};
+  if (FAILED(SHGetFolderPathW(nullptr, folder, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
+  return JoinPath(path, L"Norvale\\Vanta Security");
+}
+
+bool MustReleaseSelfProtection(bool is_xp, unsigned long protection_answer) {
+  return is_xp || protection_answer == 0;
+}
+
+int RunInstaller(HINSTANCE instance, const wchar_t* command_line, int show) {
+  const StartupSeams& seams = CurrentStartupSeams();
+  InstallerConfig& config = Config();
+  Run run;
+
+  wchar_t temp[MAX_PATH] = {};
+  DWORD temp_length = GetTempPathW(MAX_PATH, temp);
+  if (temp_length != 0 && temp_length < MAX_PATH) {
+    int code = PrepareRun(temp, command_line, &run);
+    // A workspace that could not be filled is not removed: nothing was made
+    // that would need it, and the first one is already scheduled.
+    if (code == kResultNoWorkspace) return code;
+    if (code != kResultOk) return run.Leave(code);
+  }
+
+  if (!LoadGdiPlus()) {
+    if (!config.silent)
+      MessageBoxW(nullptr, config.GetText(L"ERROR_CNNOGDIPLUS").c_str(),
+                  config.GetText(L"title").c_str(), MB_OK);
+    return run.Leave(kResultNoGdiPlus);
+  }
+
+  const std::wstring self = OwnPath();
+  if (!self.empty() && RemoveCompatibilityLayer(self)) {
+    // Started again without the layer, with the same options so that a
+    // silent run stays silent.
+    ShellExecuteW(nullptr, L"open", self.c_str(), command_line, nullptr, SW_SHOW);
+    return run.Leave(kResultOk);
+  }
+  if (!self.empty() && ShouldCleanMuiCache(CurrentOsFacts())) RemoveCachedDisplayName(self);
+
+  if (!AcquireInstanceMutex(&run.mutex)) {
+    if (!config.silent) {
+      if (HWND other = FindWindowByClass(kInstallerWindowClass)) ActivateWindow(other);
+    }
+    return run.Leave(kResultAlreadyRunning);
+  }
+
+  run.com = SUCCEEDED(CoInitialize(nullptr));
+  run.ole = SUCCEEDED(OleInitialize(nullptr));
+
+  if (NeedsElevation()) {
+    run.mutex.reset();  // the elevated copy must be able to take it
+    if (!config.silent) {
+      SetElevationTexts({config.GetText(L"UAC_TITLE"), config.GetText(L"UAC_MESSAGE"),
+                         config.GetText(L"UAC_ELEVATION_FAILED_MESSAGE")});
+      RestartElevated(true);
+    }
+    return run.Leave(kResultNeedsElevation);
+  }
+
+  INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_BAR_CLASSES};
+  InitCommonControlsEx(&controls);
+  seams.init_window_module(instance);
+  run.window_module = true;
+  seams.start_callback_server();
+
+  const bool silent = config.silent;
+  int code = silent ? RunSilentPath() : RunInteractivePath(instance, show);
+
+  if (code == kResultOk) {
+    std::wstring link = seams.build_ref_link();
+    if (!link.empty()) OpenRefLink(link);
+  }
+  seams.stop_callback_server();
+  seams.close_tray_client();
+  run.mutex.reset();
+  if (!silent) seams.stop_interactive_install();
+  if (!run.workspace.empty()) ScheduleFolderDeletion(run.workspace);
+  run.workspace.clear();
+  if (ProcessRunFlags().reboot_on_exit) RebootSystem();
+  return run.Leave(code);
+}
+
+}  // namespace norvale

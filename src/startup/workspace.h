@@ -1,0 +1,30 @@
+// The temporary workspace holding the product base library for the run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace norvale {
+
+constexpr wchar_t kBaseLibraryName[] = L"Devavirozir.dll";
+
+// "%08d_%08d_base" of the time in seconds since 1970 and the tick count, both
+// taken as signed 32-bit values.
+std::wstring WorkspaceName(int32_t seconds, int32_t ticks);
+
+struct Workspace {
+  std::wstring folder;   // empty when none was made
+  std::wstring library;  // the base library inside it
+};
+
+// Writes the base library (the library resource) into a fresh workspace under
+// the temporary folder `temp_folder`, else under the common application data
+// folder. A first workspace that could not be filled is scheduled for
+// deletion. False when neither could be filled (the second is kept).
+bool PrepareWorkspace(const std::wstring& temp_folder, Workspace* workspace);
+
+// How the library lands in a workspace; the default writes the installer's
+// own base library resource.
+void SetBaseLibraryWriter(bool (*write)(const wchar_t* path));
+
+}  // namespace norvale
