@@ -71,6 +71,8 @@ bool ResourceIni::Parse(const void* data, size_t size) {
     take_line(line, stop);
     line = feed + 1;
   }
+  // Without a header nothing counts as loaded, not even the stray entries.
+  if (section_names_.empty()) sections_.clear();
   return !section_names_.empty();
 }
 
