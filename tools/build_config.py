@@ -69,6 +69,10 @@ def check(sections):
     for key in DEFAULT_KEYS:
         if key not in defaults:
             errors.append("[default] lacks %s" % key)
+    offered = [c for c in defaults.get("languages", "").split(";") if c.strip()]
+    for code in offered + [defaults.get("appname", "en")]:
+        if code.rstrip(" \t") not in sections:
+            errors.append("[default] names the language %s, which has no section" % code)
     english = dict(sections["en"])
     for key in LANGUAGE_KEYS:
         if key not in english:
