@@ -78,9 +78,13 @@ int ExtractArchive(const wchar_t* archive_path, const wchar_t* output_folder,
 
   if (callback) callback->OnExtractStart(archive_path, output_folder);
   const HRESULT result = archive->Extract(nullptr, static_cast<UInt32>(-1), 0, extract_callback);
-  if (callback) callback->OnExtractEnd(result == S_OK ? 1 : 0);
+  // The library goes on past a damaged item and still answers S_OK; the
+  // extraction as a whole has failed all the same, since a product with a
+  // damaged or missing file must not be installed as if it were complete.
+  const bool complete = result == S_OK && extract_callback->failed_items() == 0;
+  if (callback) callback->OnExtractEnd(complete ? 1 : 0);
   archive->Close();
-  return result == S_OK ? 0 : -1;
+  return complete ? 0 : -1;
 }
 
 }  // namespace norvale

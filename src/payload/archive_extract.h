@@ -29,7 +29,7 @@ class IExtractCallback {
   // it), unless it was skipped; the result is ignored.
   virtual int32_t OnItemExtracted(uint32_t index, uint32_t item_count, const wchar_t* path,
                                   bool is_folder) = 0;
-  // After extraction: 1 when the library reported success, else 0.
+  // After extraction: 1 when every item was written whole, else 0.
   virtual int32_t OnExtractEnd(int32_t success) = 0;
 
  protected:
@@ -43,8 +43,9 @@ bool FreeCodecLibrary();
 
 // Extracts every item of the 7z archive at `archive_path` below
 // `output_folder` (created when missing). 0 on success, -1 on any failure,
-// including an item whose path would leave the output folder. `callback`
-// may be null.
+// including an item the library reports as damaged (the other items are
+// still written) and an item whose path would leave the output folder.
+// `callback` may be null.
 int ExtractArchive(const wchar_t* archive_path, const wchar_t* output_folder,
                    IExtractCallback* callback);
 

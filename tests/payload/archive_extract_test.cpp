@@ -171,6 +171,22 @@ TEST_F(ArchiveExtract, FailuresReturnMinusOne) {
   EXPECT_EQ(ExtractArchive((folder_ / L"missing.7z").c_str(), (folder_ / L"out").c_str(), nullptr), -1);
 }
 
+// Damaged packed data: the library reports the item it was writing (which
+// is still announced as handled) and skips the rest of the block; the
+// extraction then fails instead of leaving an incomplete product behind.
+TEST_F(ArchiveExtract, DamagedDataFailsTheExtraction) {
+  std::string bytes = test::FixtureBytes(test::kTree7z);
+  ASSERT_GT(bytes.size(), 48u);
+  bytes[40] ^= 0x55;  // inside the packed streams, which follow the 32-byte signature header
+  const std::wstring archive = folder_ / L"damaged.7z";
+  ASSERT_TRUE(test::WriteFileBytes(archive, bytes));
+  CRecordingCallback callback;
+  EXPECT_EQ(ExtractArchive(archive.c_str(), (folder_ / L"out").c_str(), &callback), -1);
+  const std::wstring calls = callback.Joined();
+  EXPECT_NE(calls.find(L"item 4/7 a\\b\\c\\deep.txt\ndone 4/7 a\\b\\c\\deep.txt\n"), std::wstring::npos);
+  EXPECT_EQ(callback.calls.back(), L"end 0");
+}
+
 // A target that is open without delete sharing cannot be replaced.
 TEST_F(ArchiveExtract, LockedTargetAbortsTheExtraction) {
   const std::wstring out = folder_ / L"out";
