@@ -1,0 +1,144 @@
+// Work-folder checks and the order in which candidate folders are tried.
+#include "install/work_folder.h"
+
+#include <shlobj.h>
+#include <windows.h>
+
+#include <cwchar>
+
+#include "common/result_codes.h"
+#include "common/unique_handle.h"
+#include "common/wstr.h"
+#include "install/drive_class.h"
+
+namespace norvale {
+namespace {
+
+const size_t kMinPathLength = 4;
+const size_t kMaxPathLength = 260;  // this length and more is refused
+
+bool IsDirectory(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool CreateAndTestWriteable(const std::wstring& folder) {
+  CreateFolderTree(folder);
+  return IsDirectory(folder) && IsFolderWriteable(folder);
+}
+
+std::wstring DriveCandidate(wchar_t letter, const std::wstring& name) {
+  std::wstring candidate = L"A:\\" + name + L"\\";
+  candidate[0] = letter;
+  return candidate;
+}
+
+}  // namespace
+
+WorkFolderProbe SystemWorkFolderProbe() {
+  WorkFolderProbe probe;
+  probe.drive_class = GetDriveClass;
+  probe.free_bytes = DriveFreeBytes;
+  probe.create_writeable = CreateAndTestWriteable;
+  return probe;
+}
+
+int CheckWorkFolder(const wchar_t* path, const WorkFolderProbe& probe) {
+  if (!path) return kResultConfigNotLoaded;  // 101: also the work folder's length refusal
+  size_t length = wcslen(path);
+  if (length < kMinPathLength || length >= kMaxPathLength) return kResultConfigNotLoaded;
+  if (probe.drive_class(path[0]) != kDriveInternal) return kResultNotInternalDisk;
+  std::optional<unsigned long long> free_bytes = probe.free_bytes(path[0]);
+  if (free_bytes && *free_bytes <= kMinFreeBytes) return kResultNoDiskSpace;
+  return probe.create_writeable(path) ? kResultOk : kResultFolderNotWritable;
+}
+
+int CheckWorkFolder(const wchar_t* path) { return CheckWorkFolder(path, SystemWorkFolderProbe()); }
+
+bool CreateFolderTree(const std::wstring& folder) {
+  std::wstring path = folder;
+  // "C:\" keeps its backslash; any deeper folder loses it.
+  while (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
+  if (path.empty()) return false;
+  if (IsDirectory(path)) return true;
+  SHCreateDirectoryExW(nullptr, path.c_str(), nullptr);
+  return IsDirectory(path);
+}
+
+bool IsFolderWriteable(const std::wstring& folder) {
+  if (folder.empty()) return false;
+  if (!IsDirectory(folder)) CreateFolderTree(folder);
+  if (!IsDirectory(folder)) return false;
+  std::wstring probe_file =
+      JoinPath(folder, FormatW(L"writeable_test_%d.dat", static_cast<int>(GetTickCount())));
+  bool written = false;
+  {
+    UniqueFile file(CreateFileW(probe_file.c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
+    const BYTE bytes[2] = {0xFF, 0xFF};
+    DWORD count = 0;
+    written = WriteFile(file.get(), bytes, sizeof(bytes), &count, nullptr) && count == sizeof(bytes);
+  }
+  DeleteFileW(probe_file.c_str());
+  return written;
+}
+
+WorkFolderChoice ChooseWorkFolderFrom(const std::optional<std::wstring>& temp_path,
+                                      const std::wstring& name, bool silent,
+                                      bool command_line_folder, const std::wstring& install_folder,
+                                      const WorkFolderCheck& check) {
+  WorkFolderChoice choice;
+  choice.install_folder = install_folder;
+  int first_code = kResultConfigNotLoaded;  // 101 when there is no temporary folder
+  if (temp_path) {
+    std::wstring candidate = *temp_path + name + L"\\";
+    first_code = check(candidate);
+    if (first_code == kResultOk) {
+      choice.work_folder = candidate;
+      return choice;
+    }
+  }
+  if (silent && command_line_folder && !install_folder.empty()) {
+    // The folder was given on the command line: only its own drive is tried,
+    // so the install never leaves the drive the caller chose.
+    std::wstring candidate = DriveCandidate(install_folder[0], name);
+    if (check(candidate) == kResultOk) {
+      choice.work_folder = candidate;
+      return choice;
+    }
+  } else {
+    for (wchar_t letter = L'A'; letter <= L'Z'; ++letter) {
+      std::wstring candidate = DriveCandidate(letter, name);
+      if (check(candidate) != kResultOk) continue;
+      choice.work_folder = candidate;
+      if (silent && !choice.install_folder.empty()) choice.install_folder[0] = letter;
+      return choice;
+    }
+  }
+  choice.code = first_code;
+  return choice;
+}
+
+std::wstring NewWorkFolderName() {
+  SYSTEMTIME now = {};
+  GetLocalTime(&now);
+  std::wstring time = FormatW(L"%04u%02u%02u%02u%02u%02u", now.wYear, now.wMonth, now.wDay, now.wHour,
+                              now.wMinute, now.wSecond);
+  return FormatW(L"Norvale_install_%ls_%d", time.c_str(), static_cast<int>(GetTickCount()));
+}
+
+WorkFolderChoice ChooseWorkFolder(bool silent, bool command_line_folder,
+                                  const std::wstring& install_folder, const WorkFolderCheck& check) {
+  std::optional<std::wstring> temp_path;
+  wchar_t buffer[MAX_PATH + 1] = {};
+  DWORD n = GetTempPathW(MAX_PATH + 1, buffer);
+  if (n > 0 && n <= MAX_PATH) temp_path = std::wstring(buffer, n);
+  WorkFolderCheck checker = check;
+  if (!checker) checker = [](const std::wstring& candidate) { return CheckWorkFolder(candidate.c_str()); };
+  return ChooseWorkFolderFrom(temp_path, NewWorkFolderName(), silent, command_line_folder,
+                              install_folder, checker);
+}
+
+}  // namespace norvale

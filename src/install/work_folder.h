@@ -1,0 +1,59 @@
+// The work folder that the product archive is extracted into: a fresh folder
+// on a local internal disk with room and write access.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace norvale {
+
+// Bytes free to the caller at or below which a drive is refused.
+constexpr unsigned long long kMinFreeBytes = 300000000ull;
+
+// The facts CheckWorkFolder asks for, in the order it asks. The defaults ask
+// the system; tests give others to reach drives this machine does not have.
+struct WorkFolderProbe {
+  std::function<int(wchar_t letter)> drive_class;
+  std::function<std::optional<unsigned long long>(wchar_t letter)> free_bytes;
+  // Creates the folder with its parents and answers whether it is a
+  // writeable directory.
+  std::function<bool(const std::wstring& folder)> create_writeable;
+};
+WorkFolderProbe SystemWorkFolderProbe();
+
+// 0 for a usable folder (then created); 101 null, shorter than 4 or 260
+// characters and more; 112 not on a local internal disk; 111 too little
+// space; 108 not writeable.
+int CheckWorkFolder(const wchar_t* path, const WorkFolderProbe& probe);
+int CheckWorkFolder(const wchar_t* path);
+
+// Creates the folder when needed and writes a small probe file into it.
+bool IsFolderWriteable(const std::wstring& folder);
+// SHCreateDirectoryExW, accepting an existing folder and a trailing backslash.
+bool CreateFolderTree(const std::wstring& folder);
+
+struct WorkFolderChoice {
+  int code = 0;                // 0 or the refusal of the first candidate
+  std::wstring work_folder;    // ends with a backslash; empty when none passed
+  std::wstring install_folder; // possibly moved to the drive found
+};
+
+using WorkFolderCheck = std::function<int(const std::wstring& candidate)>;
+
+// The candidate order. `temp_path` is GetTempPathW's answer (nothing when it
+// failed); `name` the folder name to create.
+WorkFolderChoice ChooseWorkFolderFrom(const std::optional<std::wstring>& temp_path,
+                                      const std::wstring& name, bool silent,
+                                      bool command_line_folder, const std::wstring& install_folder,
+                                      const WorkFolderCheck& check);
+
+// "Norvale_install_<local time>_<tick count>".
+std::wstring NewWorkFolderName();
+
+// Picks and creates the work folder of this run.
+WorkFolderChoice ChooseWorkFolder(bool silent, bool command_line_folder,
+                                  const std::wstring& install_folder,
+                                  const WorkFolderCheck& check = nullptr);
+
+}  // namespace norvale
