@@ -203,6 +203,12 @@ TEST_F(ArchiveExtract, LockedTargetAbortsTheExtraction) {
 // Item paths that lead out of the output folder fail the extraction before
 // the installer hears of them, and nothing lands outside the folder.
 TEST_F(ArchiveExtract, ItemsLeadingOutsideAreRefused) {
+  // Should the refusal ever break, a rooted path lands on the temporary
+  // folder's drive (inside the test's own prefix), not on the host's.
+  wchar_t previous[MAX_PATH];
+  ASSERT_NE(GetCurrentDirectoryW(MAX_PATH, previous), 0u);
+  ASSERT_TRUE(SetCurrentDirectoryW(folder_.path().c_str()));
+  ScopeExit restore([&] { SetCurrentDirectoryW(previous); });
   wchar_t absolute[MAX_PATH];
   ASSERT_NE(GetFullPathNameW(L"\\payload_evil_absolute.txt", MAX_PATH, absolute, nullptr), 0u);
   struct Case {
