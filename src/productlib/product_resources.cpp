@@ -1,0 +1,49 @@
+// Loading the product's language library and URL-settings locale file.
+#include "productlib/product_resources.h"
+
+#include "productlib/product_abi.h"
+#include "productlib/public_dll_helper.h"
+#include "productlib/self_protection.h"
+#include "productlib/trusted_files.h"
+
+namespace norvale {
+namespace {
+
+// Start-up makes the first base library attempt; before it nothing can vouch.
+bool MayUseProductFile(const std::wstring& path) {
+  return BaseLibrary().Attempted() && (QueryProcessTrust() || VerifyProductFile(path));
+}
+
+}  // namespace
+
+UniqueModule LoadI18nLibrary(const std::wstring& path, void* argument) {
+  if (!MayUseProductFile(path)) return UniqueModule();
+  UniqueModule library(LoadLibraryW(path.c_str()));
+  if (!library) return library;
+  auto create = reinterpret_cast<CreateI18nFn>(
+      reinterpret_cast<void*>(GetProcAddress(library.get(), kCreateI18nExport)));
+  if (!create) return UniqueModule();
+  II18n* i18n = nullptr;
+  create(&i18n);
+  if (i18n) {
+    i18n->GetLanguageFolder(argument);
+    i18n->Release();
+  }
+  return library;
+}
+
+UniqueModule LoadUrlSettingsLibrary(const std::wstring& path) {
+  if (!MayUseProductFile(path)) return UniqueModule();
+  return UniqueModule(LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+}
+
+std::wstring ReadUrlSettingsBase(HMODULE locale) {
+  if (!locale) return {};
+  // Length 0 returns a read-only pointer to the resource text itself.
+  const wchar_t* text = nullptr;
+  int length = LoadStringW(locale, kUrlSettingsBaseStringId, reinterpret_cast<LPWSTR>(&text), 0);
+  if (length <= 0 || !text) return {};
+  return std::wstring(text, static_cast<size_t>(length));
+}
+
+}  // namespace norvale
