@@ -159,6 +159,50 @@ TEST(InstallFile, TargetsInUse) {
   }
 }
 
+std::wstring BesideThisProgram(const wchar_t* name) {
+  wchar_t path[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  return JoinPath(FolderOf(path), name);
+}
+
+// A library in use is mapped as an image: it cannot be deleted but it can be
+// renamed, unless it is one of the files never moved aside.
+TEST(InstallFile, LoadedLibrary) {
+  const std::string module = ReadBytes(BesideThisProgram(L"install_test_module.dll"));
+  ASSERT_NE(module, "<missing>");
+  struct Case {
+    const wchar_t* name;
+    bool moved_aside;
+  } cases[] = {{L"engine.dll", true}, {L"safemon.dll", false}};
+  for (const auto& c : cases) {
+    ScratchFolder scratch(L"loaded");
+    const std::wstring source = scratch / L"src.bin";
+    const std::wstring target = scratch / c.name;
+    ASSERT_TRUE(WriteBytes(source, "new content"));
+    ASSERT_TRUE(WriteBytes(target, module));
+    UniqueModule loaded(LoadLibraryW(target.c_str()));
+    ASSERT_TRUE(loaded.valid());
+    const size_t pending_before = PendingCount();
+
+    RebootFlags flags;
+    EXPECT_TRUE(InstallFile(source.c_str(), target.c_str(), flags));
+    EXPECT_FALSE(flags.need_reboot);
+    std::vector<std::wstring> others = OtherFiles(scratch.path(), c.name);
+    others.erase(std::remove(others.begin(), others.end(), source), others.end());
+    ASSERT_EQ(others.size(), 1u) << WideToUtf8(c.name);
+    if (c.moved_aside) {
+      EXPECT_EQ(ReadBytes(target), "new content");
+      EXPECT_EQ(ReadBytes(others[0]), module);
+      EXPECT_TRUE(HasPending(L"\\??\\" + others[0], L""));
+    } else {
+      EXPECT_EQ(ReadBytes(target), module);
+      EXPECT_EQ(ReadBytes(others[0]), "new content");
+      EXPECT_TRUE(HasPending(L"\\??\\" + others[0], L"!\\??\\" + target));
+    }
+    EXPECT_EQ(PendingCount(), pending_before + 1);
+  }
+}
+
 // The runs above passed their own flags; the process flags stay untouched.
 TEST(InstallFile, CallerFlagsLeaveProcessFlagsAlone) {
   EXPECT_FALSE(ProcessRebootFlags().need_reboot);
