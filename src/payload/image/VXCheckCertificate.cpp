@@ -36,8 +36,8 @@ bool IsLeap(unsigned y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 bool ParseCertificateEntry(const uint8_t* entry, uint32_t length, CertificateContents* out) {
   *out = CertificateContents();
   if (length < 12) return false;
-  if (Le16(entry + 4) != kPrivateCertificateRevision || Le16(entry + 6) != kPrivateCertificateType) return false;
   out->signature_type = Le16(entry + 8);
+  if (Le16(entry + 4) != kPrivateCertificateRevision || Le16(entry + 6) != kPrivateCertificateType) return false;
   if (out->signature_type < 1 || out->signature_type > 3) return false;
   uint32_t s = Le16(entry + 10);
   if (s < 4 || uint64_t(s) + 8 > length) return false;
