@@ -1,0 +1,199 @@
+// Installer.exe end to end: a second instance, the workspace fallback and the
+// workspace left for deletion at the next restart. The program is started
+// the way a user or script would, and judged by its exit code and traces.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <shlobj.h>
+
+#include <string>
+#include <vector>
+
+#include "common/reg_key.h"
+#include "startup/test_files.h"
+
+namespace norvale {
+namespace {
+
+using test::Exists;
+using test::PendingDeletions;
+using test::TempFolder;
+
+const wchar_t kMutexName[] = L"Local\\VXNorvaleSafeI18NInstaller";
+const wchar_t kWindowClass[] = L"VXNorvaleInstallerClass";
+
+std::wstring InstallerPath() { return test::BinFolder() + L"\\Installer.exe"; }
+
+// The workspace needs the installer's base library resource.
+bool InstallerCarriesBaseLibrary() {
+  HMODULE module = LoadLibraryExW(InstallerPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (!module) return false;
+  bool found = FindResourceW(module, MAKEINTRESOURCEW(504), L"FILE") != nullptr;
+  FreeLibrary(module);
+  return found;
+}
+
+#define REQUIRE_BASE_LIBRARY()                                                         \
+  if (!InstallerCarriesBaseLibrary())                                                  \
+  GTEST_SKIP() << "Installer.exe has no base library resource yet: every run ends at " \
+                  "the workspace"
+
+// This process's environment with some variables replaced.
+std::vector<wchar_t> Environment(const std::vector<std::pair<std::wstring, std::wstring>>& set) {
+  std::vector<wchar_t> block;
+  wchar_t* strings = GetEnvironmentStringsW();
+  for (const wchar_t* p = strings; *p; p += wcslen(p) + 1) {
+    std::wstring entry(p);
+    bool replaced = false;
+    for (const auto& [name, value] : set)
+      replaced |= _wcsnicmp(entry.c_str(), (name + L"=").c_str(), name.size() + 1) == 0;
+    if (!replaced) block.insert(block.end(), entry.begin(), entry.end() + 1);
+  }
+  FreeEnvironmentStringsW(strings);
+  for (const auto& [name, value] : set) {
+    std::wstring entry = name + L"=" + value;
+    block.insert(block.end(), entry.c_str(), entry.c_str() + entry.size() + 1);
+  }
+  block.push_back(L'\0');
+  return block;
+}
+
+// Runs Installer.exe with `arguments` and returns its exit code.
+DWORD RunInstaller(const std::wstring& arguments,
+                   const std::vector<std::pair<std::wstring, std::wstring>>& env = {}) {
+  std::wstring command = L"\"" + InstallerPath() + L"\" " + arguments;
+  std::vector<wchar_t> block = Environment(env);
+  STARTUPINFOW startup = {sizeof(startup)};
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessW(InstallerPath().c_str(), command.data(), nullptr, nullptr, FALSE,
+                      CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr, &startup, &process))
+    return 9999;
+  // Keep this thread's windows answering while the child looks for them.
+  while (MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 60000, QS_ALLINPUT) ==
+         WAIT_OBJECT_0 + 1) {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+  }
+  DWORD code = 9998;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return code;
+}
+
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+HWND MakeWindow(const wchar_t* class_name, const wchar_t* title) {
+  WNDCLASSW window_class = {};
+  window_class.lpfnWndProc = WindowProc;
+  window_class.hInstance = GetModuleHandleW(nullptr);
+  window_class.lpszClassName = class_name;
+  RegisterClassW(&window_class);
+  HWND window = CreateWindowW(class_name, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200,
+                              100, nullptr, nullptr, window_class.hInstance, nullptr);
+  return window;
+}
+
+void Pump() {
+  MSG message;
+  for (int i = 0; i < 20; ++i) {
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    Sleep(10);
+  }
+}
+
+TEST(InstallerRun, SecondInstanceEndsWith105) {
+  REQUIRE_BASE_LIBRARY();
+  HANDLE mutex = CreateMutexW(nullptr, TRUE, kMutexName);
+  ASSERT_NE(mutex, nullptr);
+  HWND first = MakeWindow(kWindowClass, L"first installer");
+  HWND other = MakeWindow(L"NorvaleOtherWindow", L"something else");
+  ASSERT_TRUE(first && other);
+  SetForegroundWindow(other);
+  Pump();
+  ASSERT_EQ(GetForegroundWindow(), other);
+
+  EXPECT_EQ(RunInstaller(L"/s"), 105u);
+  Pump();
+  EXPECT_EQ(GetForegroundWindow(), other) << "a silent second start only ends";
+
+  EXPECT_EQ(RunInstaller(L""), 105u);
+  Pump();
+  EXPECT_EQ(GetForegroundWindow(), first) << "the running installer comes to the front";
+
+  DestroyWindow(other);
+  DestroyWindow(first);
+  CloseHandle(mutex);
+}
+
+bool StartsWith(const std::wstring& s, const std::wstring& prefix) {
+  return _wcsnicmp(s.c_str(), prefix.c_str(), prefix.size()) == 0;
+}
+
+// The workspace library scheduled for deletion under `parent`, or empty.
+std::wstring ScheduledLibraryUnder(const std::wstring& parent) {
+  for (const auto& source : PendingDeletions()) {
+    if (StartsWith(source, L"\\??\\" + parent) && source.size() > 15 &&
+        _wcsicmp(source.c_str() + source.size() - 15, L"Devavirozir.dll") == 0)
+      return source.substr(4);
+  }
+  return {};
+}
+
+std::wstring CommonAppData() {
+  wchar_t path[MAX_PATH] = {};
+  SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path);
+  return path;
+}
+
+TEST(InstallerRun, WorkspaceIsLeftForTheRestart) {
+  REQUIRE_BASE_LIBRARY();
+  test::ClearPendingRenames();
+  EXPECT_EQ(RunInstaller(L"/s"), 0u);
+  std::wstring library = ScheduledLibraryUnder(TempFolder());
+  ASSERT_FALSE(library.empty()) << "the workspace under the temporary folder is scheduled";
+  EXPECT_NE(library.find(L"_base\\"), std::wstring::npos);
+  EXPECT_TRUE(Exists(library)) << "and not deleted during the run";
+  std::wstring folder = library.substr(0, library.find_last_of(L'\\'));
+  bool folder_scheduled = false;
+  for (const auto& source : PendingDeletions())
+    folder_scheduled |= _wcsicmp(source.c_str(), (L"\\??\\" + folder).c_str()) == 0;
+  EXPECT_TRUE(folder_scheduled);
+  test::ClearPendingRenames();
+}
+
+TEST(InstallerRun, UnwritableTemporaryFolderFallsBackThenFails) {
+  REQUIRE_BASE_LIBRARY();
+  test::ClearPendingRenames();
+  const std::wstring blocker = TempFolder() + L"temp_is_a_file";
+  test::WriteText(blocker, "x");
+  const std::vector<std::pair<std::wstring, std::wstring>> bad_temp = {
+      {L"TEMP", blocker + L"\\tmp"}, {L"TMP", blocker + L"\\tmp"}};
+
+  EXPECT_EQ(RunInstaller(L"/s", bad_temp), 0u);
+  std::wstring library = ScheduledLibraryUnder(CommonAppData());
+  ASSERT_FALSE(library.empty()) << "the library lands under the common application data folder";
+  EXPECT_TRUE(Exists(library));
+  test::ClearPendingRenames();
+
+  // With the common folder unusable too the run ends with 103.
+  RegKey shell_folders;
+  ASSERT_EQ(shell_folders.Open(HKEY_LOCAL_MACHINE,
+                               L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell "
+                               L"Folders",
+                               KEY_QUERY_VALUE | KEY_SET_VALUE),
+            ERROR_SUCCESS);
+  auto saved = shell_folders.ReadString(L"Common AppData");
+  ASSERT_EQ(shell_folders.WriteString(L"Common AppData", blocker + L"\\data", REG_EXPAND_SZ),
+            ERROR_SUCCESS);
+  EXPECT_EQ(RunInstaller(L"/s", bad_temp), 103u);
+  EXPECT_EQ(RunInstaller(L"", bad_temp), 103u) << "also before any window";
+  if (saved)
+    shell_folders.WriteString(L"Common AppData", *saved, REG_EXPAND_SZ);
+  else
+    shell_folders.DeleteValue(L"Common AppData");
+}
+
+}  // namespace
+}  // namespace norvale
