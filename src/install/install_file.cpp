@@ -67,7 +67,8 @@ bool InstallFile(const wchar_t* source_path, const wchar_t* target_path, RebootF
   if (!source_path || !target_path) return false;
   const std::wstring source = source_path;
   const std::wstring target = target_path;
-  const std::wstring folder = FolderOf(target);
+  std::wstring folder = FolderOf(target);
+  if (folder.size() == 2 && folder[1] == L':') folder += L'\\';  // "C:" alone means the drive's current folder
   CreateFolderTree(folder);
   if (!Exists(source)) return false;
 

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "common/unique_handle.h"
+#include "common/wstr.h"
 #include "install/work_folder.h"
 
 namespace norvale {
@@ -29,7 +30,7 @@ bool WriteValue(const std::wstring& path, const wchar_t* section, const wchar_t*
 }
 
 bool SeedMainConfig(const SeedValues& values) {
-  std::wstring path = values.install_folder + L"\\config.ini";
+  std::wstring path = JoinPath(values.install_folder, L"config.ini");
   // The seeds come before the first product file, so the folder may be new.
   bool ok = CreateFolderTree(values.install_folder);
   ok &= PrepareIniFile(path, values.previous_installation);
@@ -46,7 +47,7 @@ bool SeedMainConfig(const SeedValues& values) {
 }
 
 bool SeedLanguageConfig(const SeedValues& values) {
-  std::wstring folder = values.install_folder + L"\\i18n";
+  std::wstring folder = JoinPath(values.install_folder, L"i18n");
   bool ok = CreateFolderTree(folder);
   std::wstring path = folder + L"\\i18n.ini";
   ok &= PrepareIniFile(path, values.previous_installation);
@@ -63,7 +64,7 @@ bool SeedLanguageConfig(const SeedValues& values) {
 }
 
 bool SeedSoftwareManagerConfig(const SeedValues& values) {
-  std::wstring folder = values.install_folder + L"\\softmgr";
+  std::wstring folder = JoinPath(values.install_folder, L"softmgr");
   bool ok = CreateFolderTree(folder);
   std::wstring path = folder + L"\\AdvUtils.ini";
   ok &= PrepareIniFile(path, values.previous_installation);
