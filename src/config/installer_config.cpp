@@ -62,8 +62,8 @@ bool InstallerConfig::LoadFrom(HMODULE resource_module, UINT resource_id) {
           : ChooseFreshLanguage(ini, ui_language);
   language = choice.code;
   offered_languages = choice.offered;
-  if (choice.forced) language_forced = true;
-  if (choice.unusable) unusable_language = true;
+  language_forced = choice.forced;
+  unusable_language = choice.unusable;
 
   return SelectLanguage(language);
 }
