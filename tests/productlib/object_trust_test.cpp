@@ -4,6 +4,7 @@
 
 #include "productlib/product_abi.h"
 #include "productlib/product_environment.h"
+#include "productlib/product_resources.h"
 #include "productlib/public_dll_helper.h"
 #include "productlib/trusted_files.h"
 #include "standin_record.h"
@@ -18,6 +19,18 @@ using testing::TempFolder;
 
 auto* const g_environment = ::testing::AddGlobalTestEnvironment(
     new ProductFolderEnvironment(L"DevavirozirNoVerify.dll"));
+
+// Declared first: it must run before anything tries the base library.
+TEST(ObjectTrust, ProductResourcesWaitForTheBaseLibrary) {
+  ASSERT_FALSE(BaseLibrary().Attempted()) << "run this program's tests in declaration order";
+  std::wstring folder = ProductFolderEnvironment::Folder();
+  wchar_t language_folder[kLanguageFolderChars] = L"untouched";
+  EXPECT_FALSE(LoadI18nLibrary(folder + L"\\i18n.dll", language_folder).valid());
+  EXPECT_EQ(std::wstring(language_folder), L"untouched");
+  EXPECT_FALSE(LoadUrlSettingsLibrary(folder + L"\\i18n\\ru\\UrlSettings.dll.locale").valid());
+  EXPECT_TRUE(standin::ReadCallsOf(L"i18n.dll", L"CreateI18N").empty());
+  EXPECT_FALSE(BaseLibrary().Attempted()) << "they do not load it themselves";
+}
 
 TEST(ObjectTrust, FileTrustObjectVouchesWhenExportTenIsMissing) {
   ASSERT_TRUE(EnsureBaseLibrary());
@@ -50,9 +63,12 @@ TEST(ObjectTrust, FileTrustObjectVouchesWhenExportTenIsMissing) {
                                 std::to_wstring(c.kind));
   }
   EXPECT_TRUE(standin::ReadCallsOf(L"Devavirozir.dll", L"VerifyFile").empty());
-  // The util library is vouched for the same way before it is loaded.
+  // The util library and the language library are vouched for the same way.
   EXPECT_TRUE(EnsureUtilLibrary());
   EXPECT_TRUE(UtilLibrary().Loaded());
+  wchar_t language_folder[kLanguageFolderChars] = {};
+  std::wstring i18n = ProductFolderEnvironment::Folder() + L"\\i18n.dll";
+  EXPECT_TRUE(LoadI18nLibrary(i18n, language_folder).valid());
 }
 
 TEST(ObjectTrust, PropertyAnswersMapToKinds) {
