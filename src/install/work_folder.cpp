@@ -6,6 +6,7 @@
 
 #include <cwchar>
 
+#include "common/folders.h"
 #include "common/result_codes.h"
 #include "common/unique_handle.h"
 #include "common/wstr.h"
@@ -16,11 +17,6 @@ namespace {
 
 const size_t kMinPathLength = 4;
 const size_t kMaxPathLength = 260;  // this length and more is refused
-
-bool IsDirectory(const std::wstring& path) {
-  DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 bool CreateAndTestWriteable(const std::wstring& folder) {
   CreateFolderTree(folder);
@@ -54,16 +50,6 @@ int CheckWorkFolder(const wchar_t* path, const WorkFolderProbe& probe) {
 }
 
 int CheckWorkFolder(const wchar_t* path) { return CheckWorkFolder(path, SystemWorkFolderProbe()); }
-
-bool CreateFolderTree(const std::wstring& folder) {
-  std::wstring path = folder;
-  // "C:\" keeps its backslash; any deeper folder loses it.
-  while (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
-  if (path.empty()) return false;
-  if (IsDirectory(path)) return true;
-  SHCreateDirectoryExW(nullptr, path.c_str(), nullptr);
-  return IsDirectory(path);
-}
 
 bool IsFolderWriteable(const std::wstring& folder) {
   if (folder.empty()) return false;

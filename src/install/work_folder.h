@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "common/folders.h"
+
 namespace norvale {
 
 // Bytes free to the caller at or below which a drive is refused.
@@ -30,8 +32,6 @@ int CheckWorkFolder(const wchar_t* path);
 
 // Creates the folder when needed and writes a small probe file into it.
 bool IsFolderWriteable(const std::wstring& folder);
-// SHCreateDirectoryExW, accepting an existing folder and a trailing backslash.
-bool CreateFolderTree(const std::wstring& folder);
 
 struct WorkFolderChoice {
   int code = 0;                // 0 or the refusal of the first candidate

@@ -19,11 +19,6 @@ bool IsClimbingComponent(const std::wstring& component) {
   return dots >= 2;
 }
 
-bool IsFolder(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 }  // namespace
 
 bool IsSafeItemPath(const std::wstring& item_path) {
@@ -44,19 +39,6 @@ std::wstring ItemOutputPath(const std::wstring& output_folder, const std::wstrin
   if (!path.empty() && !IsSeparator(path.back())) path += L'\\';
   for (wchar_t c : item_path) path += (c == L'/') ? L'\\' : c;
   return path;
-}
-
-bool CreateFolderTree(const std::wstring& folder) {
-  if (folder.empty()) return false;
-  if (IsFolder(folder)) return true;
-  // Every prefix that ends before a separator, then the folder itself. A
-  // prefix such as "C:" or "\\server" cannot be created and needs not be.
-  for (size_t i = 1; i < folder.size(); ++i) {
-    if (IsSeparator(folder[i]) && !IsSeparator(folder[i - 1]))
-      CreateDirectoryW(folder.substr(0, i).c_str(), nullptr);
-  }
-  CreateDirectoryW(folder.c_str(), nullptr);
-  return IsFolder(folder);
 }
 
 }  // namespace norvale

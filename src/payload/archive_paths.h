@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "common/folders.h"
+
 namespace norvale {
 
 // True when the item path stays below the output folder: relative, no drive
@@ -15,8 +17,7 @@ bool IsSafeItemPath(const std::wstring& item_path);
 // The output folder joined with the item path, every '/' turned into '\'.
 std::wstring ItemOutputPath(const std::wstring& output_folder, const std::wstring& item_path);
 
-// Creates the folder and every missing parent; true when it exists afterwards.
-bool CreateFolderTree(const std::wstring& folder);
+// Folders are made with CreateFolderTree of common/folders.h.
 
 }  // namespace norvale
 

@@ -1,0 +1,15 @@
+// Folder helpers shared by the payload and the install engine.
+#pragma once
+
+#include <string>
+
+namespace norvale {
+
+// True when the path names an existing directory.
+bool IsDirectory(const std::wstring& path);
+
+// Creates the folder with every missing parent; true when it exists afterwards.
+// A trailing backslash is accepted; "C:\" keeps its own.
+bool CreateFolderTree(const std::wstring& folder);
+
+}  // namespace norvale
