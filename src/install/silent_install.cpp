@@ -7,6 +7,7 @@
 #include "common/unique_handle.h"
 #include "config/installer_config.h"
 #include "install/install_proc.h"
+#include "install/pre_install_checks.h"
 #include "install/silent_sequence.h"
 #include "install/silent_window.h"
 
@@ -14,7 +15,11 @@ namespace norvale {
 namespace {
 
 SilentSeams& Seams() {
-  static SilentSeams seams;
+  static SilentSeams seams = [] {
+    SilentSeams s;
+    s.pre_check = &SilentPreCheck;
+    return s;
+  }();
   return seams;
 }
 

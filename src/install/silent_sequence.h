@@ -11,7 +11,8 @@ struct SilentSeams {
   // reboot handling) without a window.
   void (*finish)() = nullptr;
 };
-// Sets the seams; a null member keeps its default (no refusal, no finish work).
+// Sets the seams; a null member keeps its default (the pre-install checks'
+// SilentPreCheck; no finish work).
 void SetSilentSeams(const SilentSeams& seams);
 
 // Runs the silent install with the configured install folder and returns the

@@ -46,9 +46,9 @@ bool CHiddenSilentWindow::Create() {
   wc.hInstance = instance;
   wc.lpszClassName = kSilentWindowClass;
   if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
-  // Never shown: a popup without WS_VISIBLE.
+  // Never shown, and needs no display: a message-only window.
   window_ = CreateWindowExW(WS_EX_WINDOWEDGE, kSilentWindowClass, L"Norvale Vanta Security",
-                            WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance, this);
+                            WS_POPUP, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, this);
   return window_ != nullptr;
 }
 

@@ -56,8 +56,9 @@ class CSomWorkerThread {
   // Ends the worker's loop and waits up to `timeout` ms for the thread. The
   // stop request is sent only once the worker has its window (and so its
   // message queue) or has given up creating it, so it cannot get lost.
-  void StopThread(DWORD timeout) {
-    if (!thread_) return;
+  // True when the worker has ended (or none was running).
+  bool StopThread(DWORD timeout) {
+    if (!thread_) return true;
     const DWORD started = GetTickCount();
     HANDLE waits[2] = {ready_.get(), thread_.get()};
     DWORD r = WaitForMultipleObjects(2, waits, FALSE, timeout);
@@ -76,9 +77,11 @@ class CSomWorkerThread {
       }
       WaitForSingleObject(thread_.get(), rest);
     }
+    bool ended = WaitForSingleObject(thread_.get(), 0) == WAIT_OBJECT_0;
     thread_.reset();
     ready_.reset();
     thread_id_ = 0;
+    return ended;
   }
 
   // Waits until the worker's window exists or the worker gave up; the window

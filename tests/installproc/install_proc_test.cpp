@@ -1,0 +1,343 @@
+// The install procedure against the real 7z.dll, file system, registry and
+// windows: its worker, the copy, the order of the later steps, progress, the
+// failures it records and the clean-up of its work folder.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "common/result_codes.h"
+#include "common/unique_handle.h"
+#include "common/wstr.h"
+#include "config/installer_config.h"
+#include "install/install_proc.h"
+#include "install/install_steps.h"
+#include "install/silent_sequence.h"
+#include "install/silent_window.h"
+#include "installproc/test_support.h"
+
+namespace norvale {
+namespace {
+
+using test::FileExists;
+using test::FolderExists;
+using test::NewScratchFolder;
+using test::ReadWholeFile;
+
+// The steps the run called, in order (they run on the worker thread).
+std::mutex g_steps_mutex;
+std::vector<InstallStep> g_steps;
+
+void RecordStep(InstallStep step, const InstallContext&) {
+  std::lock_guard<std::mutex> lock(g_steps_mutex);
+  g_steps.push_back(step);
+}
+
+std::vector<InstallStep> TakeSteps() {
+  std::lock_guard<std::mutex> lock(g_steps_mutex);
+  return std::exchange(g_steps, {});
+}
+
+// Every step records itself; language and folder as a fresh install has them.
+class InstallProcTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int i = 0; i < static_cast<int>(InstallStep::kCount); ++i)
+      SetInstallStep(static_cast<InstallStep>(i), &RecordStep);
+    TakeSteps();
+    InstallerConfig& config = Config();
+    config.language = L"en";
+    config.previous_installation = false;
+    config.silent = false;
+    config.folder_from_command_line = false;
+    install_ = NewScratchFolder(L"target") + L"Vanta Security";
+  }
+  void TearDown() override {
+    for (int i = 0; i < static_cast<int>(InstallStep::kCount); ++i)
+      SetInstallStep(static_cast<InstallStep>(i), nullptr);
+    SetSilentWindowFactory(nullptr);
+  }
+
+  // Every file of the product archive is in the install folder, byte for byte
+  // what 7z.dll wrote into the extraction folder.
+  void ExpectProductCopied(const std::wstring& extracted, const std::wstring& skip = L"") {
+    std::vector<std::wstring> files = test::ProductArchiveFiles();
+    ASSERT_FALSE(files.empty());
+    for (const std::wstring& rel : files) {
+      if (rel == skip) continue;
+      std::string want, got;
+      ASSERT_TRUE(ReadWholeFile(JoinPath(extracted, rel), &want)) << WideToUtf8(rel);
+      ASSERT_TRUE(ReadWholeFile(JoinPath(install_, rel), &got)) << WideToUtf8(rel);
+      EXPECT_TRUE(want == got) << WideToUtf8(rel) << " differs";
+    }
+  }
+
+  std::wstring install_;
+};
+
+// Progress reaches the owner as WM_COMMAND 0xFFFF; the window keeps every percent.
+std::vector<int> g_progress;
+LRESULT CALLBACK OwnerProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_COMMAND && wparam == kProgressCommand) {
+    EXPECT_EQ(HIWORD(lparam), 100);
+    g_progress.push_back(LOWORD(lparam));
+    return 0;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+HWND CreateOwnerWindow() {
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = &OwnerProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"InstallProcTestOwner";
+  RegisterClassW(&wc);
+  return CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                         wc.hInstance, nullptr);
+}
+
+// Pumps the owner's messages until 100 arrived or the time is up.
+bool PumpUntilDone(DWORD limit_ms) {
+  DWORD start = GetTickCount();
+  while (GetTickCount() - start < limit_ms) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    if (!g_progress.empty() && g_progress.back() == 100) return true;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+  }
+  return false;
+}
+
+TEST_F(InstallProcTest, WorkerInstallsEveryFileAndRunsTheStepsInOrderWithRisingProgress) {
+  g_progress.clear();
+  HWND owner = CreateOwnerWindow();
+  ASSERT_NE(owner, nullptr);
+  CProgressMeter meter;
+  CInstallProc proc;
+  ASSERT_EQ(proc.result_code(), kResultOk);
+  proc.set_progress_meter(&meter);
+  proc.set_settle_wait(20);
+  const std::wstring work = proc.work_folder();
+  ASSERT_TRUE(proc.StartThread());
+  ASSERT_TRUE(proc.RequestInstall(owner, install_.c_str()));
+  ASSERT_TRUE(PumpUntilDone(60000));
+  EXPECT_EQ(proc.result_code(), kResultOk);
+
+  // Progress: strictly rising, the copy's share ends at 70, every later step
+  // reports its value and the end is 100.
+  for (size_t i = 1; i < g_progress.size(); ++i)
+    EXPECT_GT(g_progress[i], g_progress[i - 1]) << "at report " << i;
+  for (int expected : {70, 72, 74, 76, 78, 80, 82, 84, 86, 88, 90, 95, 96, 97, 98, 99, 100})
+    EXPECT_NE(std::find(g_progress.begin(), g_progress.end(), expected), g_progress.end())
+        << expected;
+
+  std::vector<InstallStep> want = {InstallStep::kMaintenanceScript};
+  for (const FinalStepRow& row : kFinalSteps) want.push_back(row.step);
+  EXPECT_EQ(TakeSteps(), want);
+
+  ExpectProductCopied(proc.extraction_folder());
+  // The language's files are put in place after the registration.
+  std::string wd, wd_en;
+  ASSERT_TRUE(ReadWholeFile(JoinPath(install_, L"safemon\\wd.ini"), &wd));
+  ASSERT_TRUE(ReadWholeFile(JoinPath(install_, L"i18n\\en\\safemon\\wd.ini"), &wd_en));
+  EXPECT_EQ(wd, wd_en);
+  EXPECT_TRUE(FileExists(JoinPath(install_, L"safemon\\wdk.ini")));
+  // The seeds carry the byte order mark.
+  std::string config_ini;
+  ASSERT_TRUE(ReadWholeFile(JoinPath(install_, L"config.ini"), &config_ini));
+  ASSERT_GE(config_ini.size(), 2u);
+  EXPECT_EQ(config_ini.substr(0, 2), std::string("\xFF\xFE", 2));
+
+  EXPECT_TRUE(proc.StopThread(INFINITE));
+  proc.RemoveWorkFolder();
+  EXPECT_FALSE(FolderExists(work));
+  DestroyWindow(owner);
+}
+
+TEST_F(InstallProcTest, MissingExtractedFileFailsWith110YetTheOthersAreCopied) {
+  CInstallProc proc;
+  ASSERT_EQ(proc.result_code(), kResultOk);
+  proc.set_settle_wait(0);
+  proc.PreparePayload();
+  ASSERT_EQ(proc.result_code(), kResultOk);
+  ASSERT_FALSE(proc.file_list().empty());
+  const std::wstring missing = L"deepscan\\data\\signatures.bin";
+  ASSERT_TRUE(DeleteFileW(JoinPath(proc.extraction_folder(), missing).c_str()));
+
+  proc.set_install_folder(install_);
+  proc.RunInstall();
+  EXPECT_EQ(proc.result_code(), kResultFileMissing);
+  ExpectProductCopied(proc.extraction_folder(), missing);
+  EXPECT_FALSE(FileExists(JoinPath(install_, missing)));
+  // Only the steps before the copy ran.
+  EXPECT_EQ(TakeSteps(), std::vector<InstallStep>{InstallStep::kMaintenanceScript});
+  proc.RemoveWorkFolder();
+}
+
+TEST_F(InstallProcTest, UpdateModeCleansPendingRenamesBeforeTheCopy) {
+  Config().previous_installation = true;
+  CInstallProc proc;
+  proc.set_settle_wait(0);
+  proc.set_install_folder(install_);
+  proc.RunInstall();  // nothing extracted: nothing to copy, the steps still run
+  std::vector<InstallStep> steps = TakeSteps();
+  ASSERT_GE(steps.size(), 3u);
+  EXPECT_EQ(steps[0], InstallStep::kMaintenanceScript);
+  EXPECT_EQ(steps[1], InstallStep::kCleanPendingRenames);
+  EXPECT_EQ(steps[2], InstallStep::kRegisterProduct);
+  proc.RemoveWorkFolder();
+}
+
+// Files in use in the install folder: what may be moved aside is, the rest
+// waits for the restart; the flags tell which.
+struct LockedCase {
+  const wchar_t* locked;        // relative path held open without sharing
+  bool need_reboot;
+  bool main_program_pending;
+  const char* why;
+};
+
+TEST_F(InstallProcTest, LockedTargetsAreScheduledAndSetTheRebootFlagsOnlyWhenTheyMay) {
+  const LockedCase cases[] = {
+      {L"VIRiziRozo.exe", true, true, "the main program waits for the restart"},
+      {L"safemon\\safemon.dll", false, false, "never moved aside, never asks for a restart"},
+      {L"readme.txt", true, false, "an ordinary file asks for a restart"},
+  };
+  CInstallProc proc;
+  proc.set_settle_wait(0);
+  proc.PreparePayload();
+  ASSERT_EQ(proc.result_code(), kResultOk);
+  for (const LockedCase& c : cases) {
+    SCOPED_TRACE(c.why);
+    test::ClearPendingRenames();
+    std::wstring folder = NewScratchFolder(L"locked");
+    std::wstring target = JoinPath(folder, c.locked);
+    ASSERT_TRUE(test::WriteWholeFile(target, "an older copy of the file"));
+    UniqueFile held(CreateFileW(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                                nullptr));
+    ASSERT_TRUE(held.valid());
+
+    RebootFlags flags;
+    proc.set_reboot_flags(&flags);
+    proc.set_install_folder(folder);
+    proc.RunInstall();
+    EXPECT_EQ(flags.need_reboot.load(), c.need_reboot);
+    EXPECT_EQ(flags.main_program_pending.load(), c.main_program_pending);
+
+    // The new copy replaces the held file at restart: a pair whose target is it.
+    bool scheduled = false;
+    for (const auto& [from, to] : test::PendingRenames()) {
+      if (test::Lower(to) == test::Lower(target)) {
+        scheduled = true;
+        std::string staged, want;
+        ASSERT_TRUE(ReadWholeFile(from, &staged));
+        ASSERT_TRUE(ReadWholeFile(JoinPath(proc.extraction_folder(), c.locked), &want));
+        EXPECT_TRUE(staged == want);
+      }
+    }
+    EXPECT_TRUE(scheduled);
+    held.reset();
+  }
+  test::ClearPendingRenames();
+  proc.RemoveWorkFolder();
+}
+
+// A stop right after the start must end the worker even when it has no
+// message queue yet.
+TEST_F(InstallProcTest, StopRightAfterStartEndsTheWorker) {
+  for (int round = 0; round < 8; ++round) {
+    CInstallProc proc;
+    ASSERT_TRUE(proc.StartThread());
+    EXPECT_TRUE(proc.StopThread(20000)) << "round " << round;
+    proc.RemoveWorkFolder();
+  }
+}
+
+TEST_F(InstallProcTest, RequestWithoutFolderOrWorkerIsRefused) {
+  CInstallProc proc;
+  EXPECT_FALSE(proc.RequestInstall(nullptr, nullptr));
+  EXPECT_FALSE(proc.RequestInstall(nullptr, L""));
+  EXPECT_FALSE(proc.RequestInstall(nullptr, install_.c_str()));  // no worker started
+  proc.RemoveWorkFolder();
+}
+
+// A silent window that cannot be created: nothing is installed, and the run
+// says so instead of claiming success.
+class CUncreatableWindow : public ISilentMessageWindow {
+ public:
+  bool Create() override {
+    window_ = CreateWindowExW(0, L"NoSuchWindowClassRegistered", L"", WS_POPUP, 0, 0, 0, 0,
+                              nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    return window_ != nullptr;
+  }
+  HWND window() const override { return window_; }
+  bool Run() override { return false; }
+
+ private:
+  HWND window_ = nullptr;
+};
+
+std::unique_ptr<ISilentMessageWindow> MakeUncreatable() {
+  return std::make_unique<CUncreatableWindow>();
+}
+
+TEST_F(InstallProcTest, SilentInstallWithoutItsWindowFailsWith333) {
+  Config().install_folder = install_;
+  SetSilentWindowFactory(&MakeUncreatable);
+  CInstallProc proc;
+  EXPECT_FALSE(proc.RunSilentInstall());
+  EXPECT_EQ(proc.result_code(), kResultNoInstallProc);
+  EXPECT_FALSE(FolderExists(install_));
+  proc.RemoveWorkFolder();
+}
+
+TEST_F(InstallProcTest, SilentInstallWithoutFolderFailsWith113) {
+  Config().install_folder.clear();
+  CInstallProc proc;
+  EXPECT_FALSE(proc.RunSilentInstall());
+  EXPECT_EQ(proc.result_code(), kResultNoInstallFolder);
+  proc.RemoveWorkFolder();
+}
+
+// The whole silent sequence in this process: installs, ends with 0 and
+// leaves no work folder.
+TEST_F(InstallProcTest, SilentSequenceInstallsAndRemovesItsWorkFolder) {
+  Config().install_folder = install_;
+  Config().silent = true;
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  EXPECT_EQ(RunSilentSequence(), kResultOk);
+  for (const std::wstring& rel : test::ProductArchiveFiles())
+    EXPECT_TRUE(FileExists(JoinPath(install_, rel))) << WideToUtf8(rel);
+  // No "Norvale_install_*" folder stays in the temporary folder.
+  WIN32_FIND_DATAW found;
+  UniqueFind find(FindFirstFileW((std::wstring(temp) + L"Norvale_install_*").c_str(), &found));
+  EXPECT_FALSE(find.valid()) << WideToUtf8(found.cFileName);
+}
+
+// The report of a result waits for the sender at most ten seconds.
+std::atomic<int> g_reported{0};
+void RecordReport(int code) { g_reported = code; }
+void HangingReport(int) { Sleep(INFINITE); }
+
+TEST(ReportResultTest, WaitsForTheSenderAtMostTenSeconds) {
+  SetReportResultSender(&RecordReport);
+  ReportResult(117);
+  EXPECT_EQ(g_reported.load(), 117);
+
+  SetReportResultSender(&HangingReport);
+  DWORD start = GetTickCount();
+  ReportResult(110);
+  DWORD elapsed = GetTickCount() - start;
+  EXPECT_GE(elapsed, 9500u);
+  EXPECT_LT(elapsed, 15000u);
+  SetReportResultSender(nullptr);
+}
+
+}  // namespace
+}  // namespace norvale

@@ -1,0 +1,266 @@
+// Installer.exe end to end: silent installs into a fresh prefix, an update
+// over files in use, and the exit codes of real payload faults built into
+// variants of the program.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "common/reg_key.h"
+#include "common/result_codes.h"
+#include "common/unique_handle.h"
+#include "common/wstr.h"
+#include "installproc/installer_run.h"
+#include "installproc/test_support.h"
+#include "payload/archive_extract.h"
+#include "payload/container.h"
+
+namespace norvale {
+namespace {
+
+using test::FileExists;
+using test::FolderExists;
+using test::ReadWholeFile;
+
+constexpr DWORD kRunLimitMs = 180000;
+
+std::wstring Installer() { return test::ProgramFolder() + L"Installer.exe"; }
+
+// The files of the archive inside Installer.exe, extracted by the archive
+// library that Installer.exe carries: the reference every install is held to.
+class CFileLister : public IExtractCallback {
+ public:
+  int32_t OnExtractStart(const wchar_t*, const wchar_t*) override { return 0; }
+  int32_t OnItemStart(uint32_t, uint32_t, const wchar_t*, bool, const FILETIME*) override {
+    return 0;
+  }
+  int32_t OnItemExtracted(uint32_t, uint32_t, const wchar_t* path, bool is_folder) override {
+    if (!is_folder) files.push_back(path);
+    return 0;
+  }
+  int32_t OnExtractEnd(int32_t) override { return 0; }
+  std::vector<std::wstring> files;
+};
+
+struct Reference {
+  std::wstring folder;
+  std::vector<std::wstring> files;
+};
+
+const Reference& ReferenceTree() {
+  static Reference reference = [] {
+    Reference r;
+    std::wstring work = test::NewScratchFolder(L"reference");
+    UniqueModule data(LoadLibraryExW(Installer().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    if (!data) return r;
+    std::wstring library = work + L"7z.dll", archive = work + L"product.7z";
+    if (!ExtractResourceFromModule(data.get(), L"FILE", 500, library.c_str()) ||
+        !ExtractResourceFromModule(data.get(), L"FILE", 501, archive.c_str()) ||
+        !LoadCodecLibrary(library.c_str()))
+      return r;
+    CFileLister lister;
+    r.folder = work + L"tree";
+    if (ExtractArchive(archive.c_str(), r.folder.c_str(), &lister) != 0) return r;
+    r.files = lister.files;
+    return r;
+  }();
+  return reference;
+}
+
+// The text of one key of an INI file in the install folder.
+std::wstring IniValue(const std::wstring& file, const wchar_t* section, const wchar_t* key) {
+  wchar_t value[512] = {};
+  GetPrivateProfileStringW(section, key, L"<missing>", value, 512, file.c_str());
+  return value;
+}
+
+bool StartsWithBom(const std::wstring& file) {
+  std::string bytes;
+  return ReadWholeFile(file, &bytes) && bytes.size() >= 2 && bytes[0] == '\xFF' &&
+         bytes[1] == '\xFE';
+}
+
+// Work folders of the installer left in the temporary folder that are not
+// waiting for the restart.
+std::vector<std::wstring> WorkFoldersLeft() {
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  std::vector<std::wstring> left;
+  WIN32_FIND_DATAW found;
+  UniqueFind find(FindFirstFileW((std::wstring(temp) + L"Norvale_install_*").c_str(), &found));
+  if (!find) return left;
+  auto pending = test::PendingRenames();
+  do {
+    std::wstring folder = std::wstring(temp) + found.cFileName;
+    bool scheduled = std::any_of(pending.begin(), pending.end(), [&](const auto& p) {
+      return test::Lower(p.first) == test::Lower(folder) && p.second.empty();
+    });
+    if (!scheduled) left.push_back(found.cFileName);
+  } while (FindNextFileW(find.get(), &found));
+  return left;
+}
+
+bool SameBytes(const std::wstring& a, const std::wstring& b) {
+  std::string x, y;
+  return ReadWholeFile(a, &x) && ReadWholeFile(b, &y) && x == y;
+}
+
+TEST(InstallerSilentTest, FreshInstallCopiesTheWholeArchiveAndSeedsTheConfiguration) {
+  const Reference& reference = ReferenceTree();
+  ASSERT_FALSE(reference.files.empty());
+  const std::wstring install = L"C:\\Apps\\Vanta Security";
+
+  auto code = test::RunProgram(Installer(), L"/s:\"C:\\Apps\\\"", kRunLimitMs);
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, static_cast<DWORD>(kResultOk));
+
+  size_t differing = 0;
+  for (const std::wstring& rel : reference.files) {
+    if (!SameBytes(JoinPath(reference.folder, rel), JoinPath(install, rel))) {
+      ++differing;
+      ADD_FAILURE() << "not installed as archived: " << WideToUtf8(rel);
+      if (differing > 10) break;
+    }
+  }
+
+  const std::wstring config = install + L"\\config.ini";
+  const std::wstring i18n = install + L"\\i18n\\i18n.ini";
+  const std::wstring adv = install + L"\\softmgr\\AdvUtils.ini";
+  for (const std::wstring& seed : {config, i18n, adv})
+    EXPECT_TRUE(StartsWithBom(seed)) << WideToUtf8(seed);
+  const std::wstring language = IniValue(config, L"UI", L"language");
+  EXPECT_FALSE(language.empty());
+  EXPECT_NE(language, L"<missing>");
+  EXPECT_EQ(IniValue(i18n, L"Main", L"Language"), language);
+  EXPECT_EQ(IniValue(i18n, L"Main", L"DefaultLanguage"), L"en");
+  EXPECT_EQ(IniValue(i18n, L"Font", L"Name2"), L"Tahoma");
+  EXPECT_EQ(IniValue(i18n, L"Font", L"Size1"), L"-12");
+  EXPECT_EQ(IniValue(adv, L"qurl", L"lang"), language);
+  EXPECT_EQ(IniValue(adv, L"qurl", L"default_lang"), L"en");
+
+  EXPECT_EQ(WorkFoldersLeft(), std::vector<std::wstring>{});
+}
+
+// Payload faults built into copies of the installer: each ends with its code
+// and leaves no work folder behind.
+struct FaultCase {
+  const char* name;
+  int expected;
+  std::vector<test::ResourceEdit> (*edits)();
+};
+
+std::string FixtureBytes(const wchar_t* name) {
+  std::string bytes;
+  ReadWholeFile(test::ProgramFolder() + name, &bytes);
+  return bytes;
+}
+
+TEST(InstallerSilentTest, PayloadFaultsEndWithTheirCodes) {
+  const FaultCase cases[] = {
+      {"archive that is not a 7z archive", kResultExtractFailed,
+       [] { return std::vector<test::ResourceEdit>{{501, FixtureBytes(L"corrupt.7z")}}; }},
+      {"archive item climbing out of the folder", kResultExtractFailed,
+       [] { return std::vector<test::ResourceEdit>{{501, FixtureBytes(L"climbing.7z")}}; }},
+      {"no archive resource", kResultArchiveResource,
+       [] { return std::vector<test::ResourceEdit>{{501, std::nullopt}}; }},
+      {"codec library that is no library", kResultCodecLibrary,
+       [] { return std::vector<test::ResourceEdit>{{500, std::string(4096, 'x')}}; }},
+      {"codec container that does not decode", kResultCodecLibrary, [] {
+         std::string broken = "amzl";
+         broken += std::string("\x01\0\0\0", 4) + std::string(200, '\x5A');
+         return std::vector<test::ResourceEdit>{{500, broken}};
+       }},
+  };
+  int n = 0;
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::wstring folder = test::NewScratchFolder(L"variant");
+    std::wstring variant = folder + L"Installer.exe";
+    ASSERT_TRUE(test::MakeVariant(Installer(), variant, c.edits()));
+    std::wstring parent = FormatW(L"C:\\Faults\\%d", ++n);
+    auto code = test::RunProgram(variant, L"/s:\"" + parent + L"\\\"", kRunLimitMs);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, static_cast<DWORD>(c.expected));
+    // Nothing climbed out next to the install folder.
+    EXPECT_FALSE(FileExists(parent + L"\\escaped.txt"));
+    EXPECT_EQ(WorkFoldersLeft(), std::vector<std::wstring>{});
+  }
+}
+
+// An update over an installation whose main program runs from the install
+// folder and whose safemon.dll is held open: the program is moved aside or
+// replaced at restart, safemon.dll is only ever replaced at restart.
+TEST(InstallerSilentTest, UpdateOverFilesInUseLeavesTheRightPendingRenames) {
+  const Reference& reference = ReferenceTree();
+  ASSERT_FALSE(reference.files.empty());
+  const std::wstring install = L"C:\\Update\\Vanta Security";
+  auto first = test::RunProgram(Installer(), L"/s:\"C:\\Update\\\"", kRunLimitMs);
+  ASSERT_TRUE(first.has_value());
+  ASSERT_EQ(*first, static_cast<DWORD>(kResultOk));
+  // What an installed product leaves for the next installer to find.
+  RegKey app_paths;
+  ASSERT_EQ(app_paths.Create(HKEY_LOCAL_MACHINE,
+                             L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\VIRiziRozo.exe",
+                             KEY_WRITE),
+            ERROR_SUCCESS);
+  ASSERT_EQ(app_paths.WriteString(L"Path", install), ERROR_SUCCESS);
+  app_paths.Close();
+
+  // The main program runs from the install folder (a program that stays up).
+  const std::wstring main_program = install + L"\\VIRiziRozo.exe";
+  ASSERT_TRUE(CopyFileW((test::ProgramFolder() + L"installproc_hold.exe").c_str(),
+                        main_program.c_str(), FALSE));
+  STARTUPINFOW si = {};
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi = {};
+  std::wstring command = L"\"" + main_program + L"\"";
+  ASSERT_TRUE(CreateProcessW(main_program.c_str(), command.data(), nullptr, nullptr, FALSE, 0,
+                             nullptr, nullptr, &si, &pi));
+  UniqueHandle running(pi.hProcess), running_thread(pi.hThread);
+  const std::wstring safemon = install + L"\\safemon\\safemon.dll";
+  ASSERT_TRUE(test::WriteWholeFile(safemon, "an older safemon"));
+  UniqueFile held(CreateFileW(safemon.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(held.valid());
+  test::ClearPendingRenames();
+
+  auto code = test::RunProgram(Installer(), L"/s", kRunLimitMs);
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, static_cast<DWORD>(kResultOk));
+
+  const auto pending = test::PendingRenames();
+  auto target_of = [&](const std::wstring& target) {
+    for (const auto& [from, to] : pending)
+      if (test::Lower(to) == test::Lower(target)) return from;
+    return std::wstring();
+  };
+  // The main program: either the new copy is in place already (the old one
+  // moved aside and deleted at restart), or the new copy replaces it then.
+  std::wstring staged = target_of(main_program);
+  const std::wstring archived_main = JoinPath(reference.folder, L"VIRiziRozo.exe");
+  if (staged.empty()) {
+    EXPECT_TRUE(SameBytes(archived_main, main_program));
+    bool old_copy_deleted_later = std::any_of(pending.begin(), pending.end(), [&](const auto& p) {
+      return p.second.empty() &&
+             test::Lower(p.first).rfind(test::Lower(install + L"\\nor"), 0) == 0;
+    });
+    EXPECT_TRUE(old_copy_deleted_later);
+  } else {
+    EXPECT_TRUE(SameBytes(archived_main, staged));
+  }
+  // safemon.dll stays where it is and is replaced at restart by the archive's copy.
+  std::wstring staged_safemon = target_of(safemon);
+  ASSERT_FALSE(staged_safemon.empty());
+  EXPECT_TRUE(SameBytes(JoinPath(reference.folder, L"safemon\\safemon.dll"), staged_safemon));
+  for (const auto& [from, to] : pending)
+    EXPECT_NE(test::Lower(from), test::Lower(safemon)) << "safemon.dll was moved aside";
+
+  TerminateProcess(running.get(), 0);
+  WaitForSingleObject(running.get(), 5000);
+  held.reset();
+}
+
+}  // namespace
+}  // namespace norvale

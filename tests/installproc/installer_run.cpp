@@ -1,0 +1,82 @@
+// Runs Installer.exe and builds variants of it with other FILE resources.
+#include "installproc/installer_run.h"
+
+#include "common/unique_handle.h"
+
+namespace norvale::test {
+
+std::optional<DWORD> RunProgram(const std::wstring& program, const std::wstring& arguments,
+                                DWORD limit_ms) {
+  std::wstring command = L"\"" + program + L"\" " + arguments;
+  STARTUPINFOW si = {};
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi = {};
+  if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      nullptr, &si, &pi))
+    return std::nullopt;
+  UniqueHandle process(pi.hProcess);
+  UniqueHandle thread(pi.hThread);
+  if (WaitForSingleObject(process.get(), limit_ms) != WAIT_OBJECT_0) {
+    TerminateProcess(process.get(), 1);
+    WaitForSingleObject(process.get(), 5000);
+    return std::nullopt;
+  }
+  DWORD code = 0;
+  if (!GetExitCodeProcess(process.get(), &code)) return std::nullopt;
+  return code;
+}
+
+namespace {
+struct DataModule {
+  explicit DataModule(const std::wstring& path)
+      : module(LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)) {}
+  UniqueModule module;
+};
+
+BOOL CALLBACK FirstLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR param) {
+  *reinterpret_cast<WORD*>(param) = language;
+  return FALSE;
+}
+}  // namespace
+
+std::optional<std::string> ReadFileResource(const std::wstring& program, int id) {
+  DataModule data(program);
+  if (!data.module) return std::nullopt;
+  HRSRC found = FindResourceW(data.module.get(), MAKEINTRESOURCEW(id), L"FILE");
+  if (found == nullptr) return std::nullopt;
+  HGLOBAL loaded = LoadResource(data.module.get(), found);
+  DWORD size = SizeofResource(data.module.get(), found);
+  const char* bytes = static_cast<const char*>(LockResource(loaded));
+  if (bytes == nullptr) return std::nullopt;
+  return std::string(bytes, size);
+}
+
+bool MakeVariant(const std::wstring& program, const std::wstring& copy,
+                 const std::vector<ResourceEdit>& edits) {
+  if (!CopyFileW(program.c_str(), copy.c_str(), FALSE)) return false;
+  // Replacing keeps the language the resource was built with.
+  std::vector<WORD> languages;
+  {
+    DataModule data(program);
+    if (!data.module) return false;
+    for (const ResourceEdit& edit : edits) {
+      WORD language = MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL);
+      EnumResourceLanguagesW(data.module.get(), L"FILE", MAKEINTRESOURCEW(edit.id),
+                             &FirstLanguage, reinterpret_cast<LONG_PTR>(&language));
+      languages.push_back(language);
+    }
+  }
+  HANDLE update = BeginUpdateResourceW(copy.c_str(), FALSE);
+  if (update == nullptr) return false;
+  bool ok = true;
+  for (size_t i = 0; i < edits.size(); ++i) {
+    const ResourceEdit& edit = edits[i];
+    void* bytes = edit.data ? const_cast<char*>(edit.data->data()) : nullptr;
+    DWORD size = edit.data ? static_cast<DWORD>(edit.data->size()) : 0;
+    ok = UpdateResourceW(update, L"FILE", MAKEINTRESOURCEW(edit.id), languages[i], bytes, size) &&
+         ok;
+  }
+  return EndUpdateResourceW(update, !ok) && ok;
+}
+
+}  // namespace norvale::test

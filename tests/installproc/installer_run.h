@@ -1,0 +1,30 @@
+// Runs Installer.exe and variants of it whose resources a test replaced.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace norvale::test {
+
+// Starts `program` with `arguments` and waits up to `limit_ms`; the exit code,
+// or nothing when it could not start or did not end in time (then it is ended).
+std::optional<DWORD> RunProgram(const std::wstring& program, const std::wstring& arguments,
+                                DWORD limit_ms);
+
+// The bytes of resource FILE/<id> of a program file; nothing when missing.
+std::optional<std::string> ReadFileResource(const std::wstring& program, int id);
+
+// One change of a FILE resource: new bytes, or removal when `data` is empty.
+struct ResourceEdit {
+  int id;
+  std::optional<std::string> data;
+};
+
+// Copies `program` to `copy` and applies the edits with UpdateResourceW.
+bool MakeVariant(const std::wstring& program, const std::wstring& copy,
+                 const std::vector<ResourceEdit>& edits);
+
+}  // namespace norvale::test

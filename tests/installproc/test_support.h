@@ -1,0 +1,33 @@
+// Helpers shared by the install procedure tests: scratch folders, file
+// contents, the pending rename list and the files beside the test program.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace norvale::test {
+
+// The folder of the running test program (the build's bin folder), with a trailing backslash.
+std::wstring ProgramFolder();
+// A fresh, empty folder under the temporary folder, with a trailing backslash.
+std::wstring NewScratchFolder(const wchar_t* tag);
+
+bool ReadWholeFile(const std::wstring& path, std::string* bytes);
+bool WriteWholeFile(const std::wstring& path, const std::string& bytes);
+bool FileExists(const std::wstring& path);
+bool FolderExists(const std::wstring& path);
+
+// The relative paths of the product archive's files (product_files.txt beside the program).
+std::vector<std::wstring> ProductArchiveFiles();
+
+// PendingFileRenameOperations as (source, target) pairs, without the "\??\" prefix.
+std::vector<std::pair<std::wstring, std::wstring>> PendingRenames();
+// Removes the list, so that a test sees only its own entries.
+void ClearPendingRenames();
+
+// Lower-cased copy for comparing paths.
+std::wstring Lower(std::wstring s);
+
+}  // namespace norvale::test

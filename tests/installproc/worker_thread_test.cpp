@@ -1,0 +1,61 @@
+// The worker-thread base: a stop request reaches a worker that is slow to
+// get its window, and the end hook runs on the worker before its window goes.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+
+#include "install/worker_thread.h"
+
+namespace norvale {
+namespace {
+
+class CSlowStartWorker : public CSomWorkerThread<CSlowStartWorker> {
+ public:
+  explicit CSlowStartWorker(DWORD start_delay_ms) : start_delay_ms_(start_delay_ms) {}
+
+  LRESULT ProcessWindowMessage(HWND, UINT message, WPARAM, LPARAM, bool& handled) override {
+    if (message == WM_APP) {
+      ++app_messages;
+      return 0;
+    }
+    handled = false;
+    return 0;
+  }
+  int OnThreadStart() override {
+    Sleep(start_delay_ms_);  // the worker has no message queue of its own yet
+    return 1;
+  }
+  void OnThreadEnd() override { end_hook_thread = GetCurrentThreadId(); }
+
+  std::atomic<int> app_messages{0};
+  std::atomic<DWORD> end_hook_thread{0};
+
+ private:
+  DWORD start_delay_ms_;
+};
+
+TEST(WorkerThreadTest, StopReachesAWorkerThatHasNoQueueYet) {
+  for (DWORD delay : {0u, 300u, 800u}) {
+    CSlowStartWorker worker(delay);
+    ASSERT_TRUE(worker.StartThread());
+    const DWORD worker_id = worker.thread_id();
+    EXPECT_TRUE(worker.StopThread(10000)) << "start delay " << delay;
+    EXPECT_EQ(worker.end_hook_thread.load(), worker_id);
+  }
+}
+
+TEST(WorkerThreadTest, MessagesPostedToTheWindowAreHandledBeforeTheStop) {
+  CSlowStartWorker worker(200);
+  ASSERT_TRUE(worker.StartThread());
+  HWND window = worker.WaitForWindow(10000);
+  ASSERT_NE(window, nullptr);
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(PostMessageW(window, WM_APP, 0, 0));
+  EXPECT_TRUE(worker.StopThread(INFINITE));
+  EXPECT_EQ(worker.app_messages.load(), 5);
+  EXPECT_EQ(worker.window(), nullptr);  // gone with the thread
+}
+
+}  // namespace
+}  // namespace norvale
