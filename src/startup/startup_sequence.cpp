@@ -17,6 +17,7 @@
 #include "config/installer_config.h"
 #include "install/delayed_delete.h"
 #include "install/find_window.h"
+#include "install/pre_install_checks.h"
 #include "install/reboot.h"
 #include "productlib/product_abi.h"
 #include "productlib/public_dll_helper.h"
@@ -77,6 +78,7 @@ int PrepareRun(const std::wstring& temp_folder, const wchar_t* command_line, Run
   CurrentStartupSeams().apply_report_settings(info);
 
   InstallerConfig& config = Config();
+  InstallPreInstallProbes();  // loading takes the conflict and cleaner records first
   if (!config.Load()) return kResultConfigNotLoaded;
   std::wstring channel = ChannelFromOwnFileName();
   if (!channel.empty()) config.channel = channel;

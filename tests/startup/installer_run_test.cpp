@@ -21,7 +21,10 @@ using test::TempFolder;
 const wchar_t kMutexName[] = L"Local\\VXNorvaleSafeI18NInstaller";
 const wchar_t kWindowClass[] = L"VXNorvaleInstallerClass";
 
-std::wstring InstallerPath() { return test::BinFolder() + L"\\Installer.exe"; }
+std::wstring g_installer;  // the program under test; a copy elsewhere in one test
+std::wstring InstallerPath() {
+  return g_installer.empty() ? test::BinFolder() + L"\\Installer.exe" : g_installer;
+}
 
 // The workspace needs the installer's base library resource.
 bool InstallerCarriesBaseLibrary() {
@@ -103,6 +106,21 @@ void Pump() {
   }
 }
 
+// Holds the instance mutex as a running installer would, so that a started
+// Installer.exe goes through start-up and ends at the single-instance step:
+// the workspace is made and left behind whatever later steps would do.
+class HeldInstance {
+ public:
+  HeldInstance() : mutex_(CreateMutexW(nullptr, TRUE, kMutexName)) {}
+  ~HeldInstance() {
+    if (mutex_) CloseHandle(mutex_);
+  }
+  bool held() const { return mutex_ != nullptr; }
+
+ private:
+  HANDLE mutex_;
+};
+
 TEST(InstallerRun, SecondInstanceEndsWith105) {
   REQUIRE_BASE_LIBRARY();
   HANDLE mutex = CreateMutexW(nullptr, TRUE, kMutexName);
@@ -149,8 +167,10 @@ std::wstring CommonAppData() {
 
 TEST(InstallerRun, WorkspaceIsLeftForTheRestart) {
   REQUIRE_BASE_LIBRARY();
+  HeldInstance running;
+  ASSERT_TRUE(running.held());
   test::ClearPendingRenames();
-  EXPECT_EQ(RunInstaller(L"/s"), 0u);
+  EXPECT_EQ(RunInstaller(L"/s"), 105u);
   std::wstring library = ScheduledLibraryUnder(TempFolder());
   ASSERT_FALSE(library.empty()) << "the workspace under the temporary folder is scheduled";
   EXPECT_NE(library.find(L"_base\\"), std::wstring::npos);
@@ -165,13 +185,15 @@ TEST(InstallerRun, WorkspaceIsLeftForTheRestart) {
 
 TEST(InstallerRun, UnwritableTemporaryFolderFallsBackThenFails) {
   REQUIRE_BASE_LIBRARY();
+  HeldInstance running;
+  ASSERT_TRUE(running.held());
   test::ClearPendingRenames();
   const std::wstring blocker = TempFolder() + L"temp_is_a_file";
   test::WriteText(blocker, "x");
   const std::vector<std::pair<std::wstring, std::wstring>> bad_temp = {
       {L"TEMP", blocker + L"\\tmp"}, {L"TMP", blocker + L"\\tmp"}};
 
-  EXPECT_EQ(RunInstaller(L"/s", bad_temp), 0u);
+  EXPECT_EQ(RunInstaller(L"/s", bad_temp), 105u);
   std::wstring library = ScheduledLibraryUnder(CommonAppData());
   ASSERT_FALSE(library.empty()) << "the library lands under the common application data folder";
   EXPECT_TRUE(Exists(library));
@@ -193,6 +215,63 @@ TEST(InstallerRun, UnwritableTemporaryFolderFallsBackThenFails) {
     shell_folders.WriteString(L"Common AppData", *saved, REG_EXPAND_SZ);
   else
     shell_folders.DeleteValue(L"Common AppData");
+}
+
+size_t ScheduledWorkspaceCount() {
+  size_t count = 0;
+  for (const auto& source : PendingDeletions())
+    count += source.size() > 15 &&
+             _wcsicmp(source.c_str() + source.size() - 15, L"Devavirozir.dll") == 0;
+  return count;
+}
+
+TEST(InstallerRun, ShellRecordsOfTheProgramAreCleaned) {
+  REQUIRE_BASE_LIBRARY();
+  // The clean-ups come before the single-instance step; the second start
+  // then ends at that step.
+  HeldInstance running;
+  ASSERT_TRUE(running.held());
+  test::ClearPendingRenames();
+  const std::wstring path = InstallerPath();
+  RegKey layers;
+  ASSERT_EQ(layers.Create(HKEY_CURRENT_USER,
+                          L"Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers",
+                          KEY_SET_VALUE | KEY_QUERY_VALUE),
+            ERROR_SUCCESS);
+  ASSERT_EQ(layers.WriteString(path.c_str(), L"WINXPSP3"), ERROR_SUCCESS);
+  RegKey mui;
+  ASSERT_EQ(mui.Create(HKEY_CLASSES_ROOT,
+                       L"Local Settings\\Software\\Microsoft\\Windows\\Shell\\MuiCache",
+                       KEY_SET_VALUE | KEY_QUERY_VALUE),
+            ERROR_SUCCESS);
+  const std::wstring friendly = path + L".FriendlyAppName";
+  ASSERT_EQ(mui.WriteString(friendly.c_str(), L"Installer Module"), ERROR_SUCCESS);
+
+  // The layer is removed and the program starts itself again, then ends with 0.
+  EXPECT_EQ(RunInstaller(L"/s"), 0u);
+  EXPECT_FALSE(layers.HasValue(path.c_str()));
+  // The second start makes its own workspace, which is scheduled too.
+  for (int i = 0; i < 300 && ScheduledWorkspaceCount() < 2; ++i) Sleep(100);
+  EXPECT_EQ(ScheduledWorkspaceCount(), 2u) << "the program started again";
+  EXPECT_FALSE(mui.HasValue(friendly.c_str())) << "the cached display name is gone";
+  test::ClearPendingRenames();
+}
+
+TEST(InstallerRun, MissingGdiPlusEndsWith102) {
+  REQUIRE_BASE_LIBRARY();
+  // A copy beside a broken gdiplus.dll that must be used (no built-in fallback).
+  const std::wstring folder = TempFolder() + L"no_gdiplus";
+  CreateDirectoryW(folder.c_str(), nullptr);
+  const std::wstring copy = folder + L"\\Installer.exe";
+  ASSERT_TRUE(CopyFileW(InstallerPath().c_str(), copy.c_str(), FALSE));
+  test::WriteText(folder + L"\\gdiplus.dll", "not a library");
+  g_installer = copy;
+  DWORD code = RunInstaller(L"/s", {{L"WINEDLLOVERRIDES", L"gdiplus=n"}});
+  g_installer.clear();
+  EXPECT_EQ(code, 102u);
+  HeldInstance running;
+  EXPECT_EQ(RunInstaller(L"/s"), 105u) << "the same run with the real library goes on";
+  test::ClearPendingRenames();
 }
 
 }  // namespace
