@@ -2,6 +2,8 @@
 // the deciding function together, one row per rule.
 #include <gtest/gtest.h>
 
+#include "common/run_flags.h"
+#include "config/installer_config.h"
 #include "startup/command_line.h"
 #include "startup/command_options.h"
 
@@ -100,6 +102,40 @@ TEST(CommandLine, ElevatedMarkIsFoundAnywhere) {
   EXPECT_TRUE(HasElevatedMark(L"\"C:\\x\\Installer.exe\" /s /ELEVATED"));
   EXPECT_TRUE(HasElevatedMark(L"C:\\x\\Installer.exe /Elevated:1"));
   EXPECT_FALSE(HasElevatedMark(L"C:\\x\\Installer.exe /s /elevate"));
+}
+
+}  // namespace
+}  // namespace norvale
+
+namespace norvale {
+namespace {
+
+int g_quiet_waits = 0;
+void CountQuietWait() { ++g_quiet_waits; }
+
+// The options reach the process configuration and run flags; the quiet-system
+// wait runs once for "post:wait".
+TEST(CommandLine, AppliedToTheProcessConfiguration) {
+  InstallerConfig& config = Config();
+  config.channel = L"101";
+  config.protection_mode = 2;
+  SetQuietSystemWait(&CountQuietWait);
+
+  ApplyCommandLine(L"");
+  EXPECT_FALSE(config.silent) << "no options change nothing";
+  EXPECT_EQ(config.channel, L"101");
+
+  ApplyCommandLine(L"/S:C:\\Apps\\ /c:ab.1234.5678 /pmode:1 /show /post:Wait");
+  EXPECT_TRUE(config.silent);
+  EXPECT_EQ(config.install_folder, L"C:\\Apps\\Vanta Security");
+  EXPECT_TRUE(config.folder_from_command_line);
+  EXPECT_EQ(config.channel, L"ab.1234.5678");
+  EXPECT_EQ(config.protection_mode, 1);
+  EXPECT_TRUE(config.show);
+  EXPECT_TRUE(ProcessRunFlags().post);
+  EXPECT_TRUE(ProcessRunFlags().post_wait);
+  EXPECT_EQ(g_quiet_waits, 1);
+  SetQuietSystemWait(nullptr);
 }
 
 }  // namespace
