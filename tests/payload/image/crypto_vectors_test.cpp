@@ -82,6 +82,30 @@ TEST(Rsa, PublicOperationMatchesOpenSsl) {
   EXPECT_FALSE(RsaModExp(base.data(), base.size(), e, sizeof(e), even.data(), even.size(), out.data()));
 }
 
+// Odd sizes: short top limbs, a leading zero byte, sizes not a multiple of
+// four bytes (expected values from Python's pow on the build host).
+TEST(Rsa, ModExpOddSizes) {
+  struct Case {
+    const char* modulus;
+    const char* base;
+    const char* exponent;
+    const char* expected;
+  } cases[] = {
+      {"0152e6b439", "008e84e36f", "a66513270e", "0036afc116"},
+      {"01128b2f330c5c7fd1", "00f13981c8c24c0c2e", "955d9dc9f8", "008ac33670dae8cc42"},
+      {"ff81e74ee8e25d940ed90475", "1600a35a099950d836f675cc", "6b6f03675a", "9c280b4cf4dc16bbb49f2fd3"},
+      {"8090c192cfd3ac94af0f21ddb66cad4a268d116ece1738f7d93d9c172411e20b8f",
+       "127f149e221ef078fa861d6b3b33f22c8f145f446a21ed3880b4eff9390dcf7094", "6595e60af5",
+       "32914ff6aa1898ed2f9d4987e13b7abc6f5302ff95ef57d8dabdb2167de9988d9b"},
+      {"009cf9ebda0cb1e29d", "000becd7b03898d190", "db8e81973e", "001d3812ddf12da8b7"},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> n = Hex(c.modulus), b = Hex(c.base), e = Hex(c.exponent), out(n.size());
+    ASSERT_TRUE(RsaModExp(b.data(), b.size(), e.data(), e.size(), n.data(), n.size(), out.data())) << c.modulus;
+    EXPECT_EQ(ToHex(out.data(), out.size()), c.expected) << c.modulus;
+  }
+}
+
 TEST(Rsa, OpensBlockTypeOneOnly) {
   std::vector<uint8_t> n = Hex(k_n);
   const uint8_t e[] = {0x01, 0x00, 0x01};
