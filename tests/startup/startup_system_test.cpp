@@ -13,6 +13,7 @@
 #include "install/find_window.h"
 #include "startup/channel_name.h"
 #include "startup/product_facts.h"
+#include "startup/startup_sequence.h"
 #include "startup/workspace.h"
 #include "startup/test_files.h"
 
@@ -168,6 +169,13 @@ TEST(ProductFacts, ReadFromAnExistingInstallation) {
   RegDeleteKeyW(HKEY_LOCAL_MACHINE,
                 L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\VIRiziRozo.exe");
   EXPECT_EQ(GatherProductInfo().product_folder, L"");
+}
+
+TEST(SilentPath, DefaultFolderUnderThe32BitProgramFiles) {
+  BOOL wow64 = FALSE;
+  IsWow64Process(GetCurrentProcess(), &wow64);
+  EXPECT_EQ(DefaultInstallFolder(), wow64 ? L"C:\\Program Files (x86)\\Norvale\\Vanta Security"
+                                          : L"C:\\Program Files\\Norvale\\Vanta Security");
 }
 
 // Runs a copy of this program under `name` with only the child check enabled.
