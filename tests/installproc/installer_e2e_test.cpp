@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <vector>
 
@@ -50,11 +51,11 @@ struct Reference {
   std::vector<std::wstring> files;
 };
 
-const Reference& ReferenceTree() {
-  static Reference reference = [] {
-    Reference r;
+Reference ExtractReference(const std::wstring& program) {
+  Reference r;
+  {
     std::wstring work = test::NewScratchFolder(L"reference");
-    UniqueModule data(LoadLibraryExW(Installer().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    UniqueModule data(LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
     if (!data) return r;
     std::wstring library = work + L"7z.dll", archive = work + L"product.7z";
     if (!ExtractResourceFromModule(data.get(), L"FILE", 500, library.c_str()) ||
@@ -65,9 +66,20 @@ const Reference& ReferenceTree() {
     r.folder = work + L"tree";
     if (ExtractArchive(archive.c_str(), r.folder.c_str(), &lister) != 0) return r;
     r.files = lister.files;
-    return r;
-  }();
+  }
+  FreeCodecLibrary();
+  return r;
+}
+
+const Reference& ReferenceTree() {
+  static const Reference reference = ExtractReference(Installer());
   return reference;
+}
+
+std::string FixtureBytes(const wchar_t* name) {
+  std::string bytes;
+  ReadWholeFile(test::ProgramFolder() + name, &bytes);
+  return bytes;
 }
 
 // The text of one key of an INI file in the install folder.
@@ -152,10 +164,13 @@ struct FaultCase {
   std::vector<test::ResourceEdit> (*edits)();
 };
 
-std::string FixtureBytes(const wchar_t* name) {
-  std::string bytes;
-  ReadWholeFile(test::ProgramFolder() + name, &bytes);
-  return bytes;
+
+// A block that announces a packed resource and does not decode: the resource
+// cannot be written out.
+std::string BrokenContainer() {
+  std::string broken = "amzl";
+  broken += std::string("\x01\0\0\0", 4) + std::string(200, '\x5A');
+  return broken;
 }
 
 TEST(InstallerSilentTest, PayloadFaultsEndWithTheirCodes) {
@@ -164,22 +179,22 @@ TEST(InstallerSilentTest, PayloadFaultsEndWithTheirCodes) {
        [] { return std::vector<test::ResourceEdit>{{501, FixtureBytes(L"corrupt.7z")}}; }},
       {"archive item climbing out of the folder", kResultExtractFailed,
        [] { return std::vector<test::ResourceEdit>{{501, FixtureBytes(L"climbing.7z")}}; }},
-      {"no archive resource", kResultArchiveResource,
-       [] { return std::vector<test::ResourceEdit>{{501, std::nullopt}}; }},
+      {"archive resource that cannot be written out", kResultArchiveResource,
+       [] { return std::vector<test::ResourceEdit>{{501, BrokenContainer()}}; }},
       {"codec library that is no library", kResultCodecLibrary,
        [] { return std::vector<test::ResourceEdit>{{500, std::string(4096, 'x')}}; }},
-      {"codec container that does not decode", kResultCodecLibrary, [] {
-         std::string broken = "amzl";
-         broken += std::string("\x01\0\0\0", 4) + std::string(200, '\x5A');
-         return std::vector<test::ResourceEdit>{{500, broken}};
-       }},
+      {"codec container that does not decode", kResultCodecLibrary,
+       [] { return std::vector<test::ResourceEdit>{{500, BrokenContainer()}}; }},
   };
   int n = 0;
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::wstring folder = test::NewScratchFolder(L"variant");
     std::wstring variant = folder + L"Installer.exe";
-    ASSERT_TRUE(test::MakeVariant(Installer(), variant, c.edits()));
+    const std::vector<test::ResourceEdit> edits = c.edits();
+    ASSERT_TRUE(test::MakeVariant(Installer(), variant, edits));
+    for (const test::ResourceEdit& edit : edits)
+      ASSERT_TRUE(test::ReadFileResource(variant, edit.id) == edit.data) << "resource " << edit.id;
     std::wstring parent = FormatW(L"C:\\Faults\\%d", ++n);
     auto code = test::RunProgram(variant, L"/s:\"" + parent + L"\\\"", kRunLimitMs);
     ASSERT_TRUE(code.has_value());
@@ -194,10 +209,13 @@ TEST(InstallerSilentTest, PayloadFaultsEndWithTheirCodes) {
 // folder and whose safemon.dll is held open: the program is moved aside or
 // replaced at restart, safemon.dll is only ever replaced at restart.
 TEST(InstallerSilentTest, UpdateOverFilesInUseLeavesTheRightPendingRenames) {
-  const Reference& reference = ReferenceTree();
+  // A copy of the installer whose archive holds safemon.dll besides the main program.
+  const std::wstring installer = test::NewScratchFolder(L"update") + L"Installer.exe";
+  ASSERT_TRUE(test::MakeVariant(Installer(), installer, {{501, FixtureBytes(L"product.7z")}}));
+  const Reference reference = ExtractReference(installer);
   ASSERT_FALSE(reference.files.empty());
   const std::wstring install = L"C:\\Update\\Vanta Security";
-  auto first = test::RunProgram(Installer(), L"/s:\"C:\\Update\\\"", kRunLimitMs);
+  auto first = test::RunProgram(installer, L"/s:\"C:\\Update\\\"", kRunLimitMs);
   ASSERT_TRUE(first.has_value());
   ASSERT_EQ(*first, static_cast<DWORD>(kResultOk));
   // What an installed product leaves for the next installer to find.
@@ -226,7 +244,7 @@ TEST(InstallerSilentTest, UpdateOverFilesInUseLeavesTheRightPendingRenames) {
   ASSERT_TRUE(held.valid());
   test::ClearPendingRenames();
 
-  auto code = test::RunProgram(Installer(), L"/s", kRunLimitMs);
+  auto code = test::RunProgram(installer, L"/s", kRunLimitMs);
   ASSERT_TRUE(code.has_value());
   EXPECT_EQ(*code, static_cast<DWORD>(kResultOk));
 

@@ -1,0 +1,16 @@
+// The file-system filter's installer library "filemon\NorvaleAvFlt.dll".
+#include <windows.h>
+
+#include <type_traits>
+
+#include "component_entries.h"
+#include "standin_record.h"
+
+extern "C" __declspec(dllexport) int WINAPI Install(int reserved) {
+  using namespace norvale::standin;
+  RecordCall(L"NorvaleAvFlt.dll", L"Install", {Arg(static_cast<long long>(reserved))});
+  return 1;
+}
+
+static_assert(std::is_same<decltype(&Install), norvale::FilterInstallFn>::value,
+              "the entry the installer calls");
