@@ -231,6 +231,11 @@ TEST(InstallerRun, ShellRecordsOfTheProgramAreCleaned) {
   // then ends at that step.
   HeldInstance running;
   ASSERT_TRUE(running.held());
+  HWND first = MakeWindow(kWindowClass, L"first installer");
+  HWND other = MakeWindow(L"NorvaleOtherWindow", L"something else");
+  ASSERT_TRUE(first && other);
+  SetForegroundWindow(other);
+  Pump();
   test::ClearPendingRenames();
   const std::wstring path = InstallerPath();
   RegKey layers;
@@ -251,9 +256,14 @@ TEST(InstallerRun, ShellRecordsOfTheProgramAreCleaned) {
   EXPECT_EQ(RunInstaller(L"/s"), 0u);
   EXPECT_FALSE(layers.HasValue(path.c_str()));
   // The second start makes its own workspace, which is scheduled too.
-  for (int i = 0; i < 300 && ScheduledWorkspaceCount() < 2; ++i) Sleep(100);
+  for (int i = 0; i < 150 && ScheduledWorkspaceCount() < 2; ++i) Pump();  // answers the second start
   EXPECT_EQ(ScheduledWorkspaceCount(), 2u) << "the program started again";
   EXPECT_FALSE(mui.HasValue(friendly.c_str())) << "the cached display name is gone";
+  Pump();
+  EXPECT_EQ(GetForegroundWindow(), other)
+      << "the second start kept the options: silent, it did not raise the running installer";
+  DestroyWindow(other);
+  DestroyWindow(first);
   test::ClearPendingRenames();
 }
 
