@@ -30,6 +30,7 @@ constexpr DWORD kScsiMiniportIdentify = 0x001B0501;
 constexpr DWORD kIoctlScsiMiniport = 0x0004D008;  // IOCTL_SCSI_MINIPORT
 constexpr DWORD kNdisQueryGlobalStats = 0x00170002;
 constexpr DWORD kOidPermanentAddress = 0x01010101;
+const char kNetworkCardsKey[] = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\NetworkCards";
 
 void Put32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
@@ -167,8 +168,8 @@ std::string NdisPermanentAddress(const std::string& service) {
 
 std::string NetworkCardsAddress() {
   UniqueHkey cards;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\NetworkCards",
-                    0, KEY_READ, cards.put()) != ERROR_SUCCESS)
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kNetworkCardsKey, 0, KEY_READ, cards.put()) !=
+      ERROR_SUCCESS)
     return {};
   std::vector<std::string> addresses;
   char name[256];

@@ -14,10 +14,11 @@ namespace {
 
 ElevationTexts g_texts;
 
+const wchar_t kPolicyKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System";
+
 bool EnableLuaIsOn() {
   RegKey key;
-  if (key.Open(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System",
-               KEY_QUERY_VALUE) != ERROR_SUCCESS)
+  if (key.Open(HKEY_LOCAL_MACHINE, kPolicyKey, KEY_QUERY_VALUE) != ERROR_SUCCESS)
     return false;
   return key.ReadDword(L"EnableLUA").value_or(0) == 1;
 }
