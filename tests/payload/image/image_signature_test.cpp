@@ -100,6 +100,9 @@ TEST_F(ImageSignatureTest, EachCarrierAsSigned) {
        kImageKindEntry},
       {"unsigned: zero placeholder resource", L"image_fixture.dll", nullptr, nullptr, true, 1, kImageKindResource},
       {"no carrier at all", L"image_signature_tests.exe", nullptr, nullptr, true, 0, 0},
+      {"PE32+: appended block", L"imgsig_64_block.dll", nullptr, nullptr, true, 3, kImageKindBlock},
+      {"PE32+: production entry", L"imgsig_64_cert2.dll", nullptr, nullptr, true, 3, kImageKindEntry},
+      {"PE32+: resource signature", L"imgsig_64_resource.dll", nullptr, nullptr, true, 3, kImageKindResource},
   };
   for (const auto& c : cases) Run(c);
 }
@@ -230,6 +233,21 @@ TEST_F(ImageSignatureTest, Tampering) {
       {"resource: signature byte", L"imgsig_resource.dll", nullptr,
        [](std::vector<uint8_t>* im) { (*im)[Facts(*im).resource_offset + 7] ^= 1; }, true, 1,
        kImageKindResource},
+      {"PE32+ block: CheckSum field is not covered", L"imgsig_64_block.dll", nullptr,
+       [](std::vector<uint8_t>* im) { Put32(im, Facts(*im).checksum_offset, 0x12345678); }, true, 3,
+       kImageKindBlock},
+      {"PE32+ block: certificate directory entry is not covered", L"imgsig_64_block.dll", nullptr,
+       [](std::vector<uint8_t>* im) {
+         auto f = Facts(*im);
+         ASSERT_FALSE(f.pe32);
+         ASSERT_EQ(f.cert_dir_offset, f.pe_offset + 168);
+         im->insert(im->end(), {16, 0, 0, 0, 0, 2, 2, 0, 1, 2, 3, 4, 5, 6, 7, 8});  // one foreign entry
+         Put32(im, f.cert_dir_offset, uint32_t(im->size() - 16));
+         Put32(im, f.cert_dir_offset + 4, 16);
+       },
+       true, 3, kImageKindBlock},
+      {"PE32+ block: covered code byte", L"imgsig_64_block.dll", nullptr,
+       [](std::vector<uint8_t>* im) { (*im)[FirstSectionByte(*im)] ^= 0x40; }, true, 1, kImageKindBlock},
   };
   for (const auto& c : cases) Run(c);
 }
