@@ -9,6 +9,7 @@
 #include "image_test_util.h"
 #include "payload/image/VXImageHlp.h"
 #include "payload/image/image_last_error.h"
+#include "payload/image/image_verify.h"
 
 namespace norvale {
 namespace {
@@ -91,6 +92,34 @@ TEST(ImageDigest, PeChecksumMatchesAnIndependentSum) {
     uint32_t checksum = 0;
     ASSERT_TRUE(DigestImage(reader, v.size(), {}, &sink, at, &checksum));
     EXPECT_EQ(checksum, IndependentPeChecksum(v, at)) << "extra " << extra;
+  }
+}
+
+// Drivers rewrite their stub header after signing; only they get it left out.
+TEST(ImageDigest, StubHeaderIsZeroedOnlyForSignedDrivers) {
+  struct Case {
+    bool pe32, native, stub, init, zeroed;
+  } cases[] = {
+      {true, true, true, true, true},
+      {false, true, true, true, false},  // PE32+
+      {true, false, true, true, false},  // not the native subsystem
+      {true, true, false, true, false},  // no stub header
+      {true, true, true, false, false},  // no INIT section
+  };
+  for (const auto& c : cases) {
+    ImageFacts facts;
+    facts.checksum_offset = 0x1D8;
+    facts.cert_dir_offset = 0x218;
+    facts.pe32 = c.pe32;
+    facts.native_subsystem = c.native;
+    facts.has_stub_header = c.stub;
+    facts.has_init_section = c.init;
+    auto ranges = BlockDigestRanges(facts, 0x10000);
+    bool zeroed = false;
+    for (const auto& r : ranges)
+      if (r.offset == kStubHeaderOffset && r.length == kStubHeaderSize && r.mode == RangeMode::kZero) zeroed = true;
+    EXPECT_EQ(zeroed, c.zeroed) << c.pe32 << c.native << c.stub << c.init;
+    EXPECT_EQ(ranges.size(), c.zeroed ? 5u : 4u);
   }
 }
 
