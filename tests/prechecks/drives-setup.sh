@@ -11,8 +11,9 @@ ln -sfn "$d/removable" "$WINEPREFIX/dosdevices/r:"
 ln -sfn "$d/small" "$WINEPREFIX/dosdevices/s:"
 ln -sfn "$d/roomy" "$WINEPREFIX/dosdevices/t:"
 # Drive types are read when Wine's mount manager starts: write them, then end
-# the wineserver so that the test's own start reads them.
-wine reg add 'HKLM\Software\Wine\Drives' /v r: /d floppy /f >/dev/null 2>&1
-wine reg add 'HKLM\Software\Wine\Drives' /v s: /d hd /f >/dev/null 2>&1
-wine reg add 'HKLM\Software\Wine\Drives' /v t: /d hd /f >/dev/null 2>&1
+# the wineserver so that the test's own start reads them. The 64-bit view
+# is the one Wine's mount manager reads (a 32-bit prefix has only that one).
+wine reg add 'HKLM\Software\Wine\Drives' /v r: /d floppy /f /reg:64 >/dev/null 2>&1
+wine reg add 'HKLM\Software\Wine\Drives' /v s: /d hd /f /reg:64 >/dev/null 2>&1
+wine reg add 'HKLM\Software\Wine\Drives' /v t: /d hd /f /reg:64 >/dev/null 2>&1
 wineserver -k >/dev/null 2>&1 || true
