@@ -2,6 +2,7 @@
 #include "startup/startup_seams.h"
 
 #include "install/pre_install_checks.h"
+#include "install/silent_sequence.h"
 
 namespace norvale {
 namespace {
@@ -10,7 +11,6 @@ void NoReportSettings(const ProductInfo&) {}
 void NoWindowModule(HINSTANCE) {}
 void Nothing() {}
 int NoMainWindow(HINSTANCE, int) { return 0; }
-int EmptySilentSequence() { return 0; }
 std::wstring NoRefLink() { return {}; }
 
 StartupSeams Defaults() {
@@ -26,7 +26,7 @@ StartupSeams Defaults() {
   seams.prepare_interactive = &Nothing;
   seams.run_main_window = &NoMainWindow;
   seams.stop_interactive_install = &Nothing;
-  seams.run_silent_sequence = &EmptySilentSequence;
+  seams.run_silent_sequence = &RunSilentSequence;
   seams.release_self_protection = &ReleaseSelfProtection;
   seams.build_ref_link = &NoRefLink;
   return seams;
