@@ -341,3 +341,26 @@ TEST(ReportResultTest, WaitsForTheSenderAtMostTenSeconds) {
 
 }  // namespace
 }  // namespace norvale
+
+namespace norvale {
+namespace {
+
+// The interactive path's one procedure: made and started on first use, the
+// same object afterwards, and gone with its work folder at the end.
+TEST(GetInstallProcTest, OneProcedurePerProcessStoppedAndRemovedAtTheEnd) {
+  EXPECT_EQ(ExistingInstallProc(), nullptr);
+  EndInstallProc();  // nothing made yet: nothing to do
+  CInstallProc* proc = GetInstallProc();
+  ASSERT_NE(proc, nullptr);
+  EXPECT_EQ(GetInstallProc(), proc);
+  EXPECT_EQ(ExistingInstallProc(), proc);
+  ASSERT_NE(proc->WaitForWindow(30000), nullptr);  // the worker is up
+  const std::wstring work = proc->work_folder();
+  ASSERT_TRUE(test::FolderExists(work));
+  EndInstallProc();
+  EXPECT_EQ(proc->window(), nullptr);
+  EXPECT_FALSE(test::FolderExists(work));
+}
+
+}  // namespace
+}  // namespace norvale

@@ -20,9 +20,10 @@ using test::RunInstaller;
 const wchar_t kUninstall[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 const wchar_t kAppPaths[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\VIRiziRozo.exe";
 const wchar_t kAppVersion[] = L"Software\\Wine\\AppDefaults\\Installer.exe";
+const wchar_t kToolAnswer[] = L"SOFTWARE\\NorvaleStandIn\\NorvaleSPTool";
 
 enum class File { kSigned, kSignedQuoted, kUnsigned, kUnsignedQuoted, kMissing };
-enum class Installed { kNone, kNewer, kEqual, kNewerOnRemovable, kEqualOnRemovable };
+enum class Installed { kNone, kNewer, kEqual, kNewerOnRemovable, kEqualOnRemovable, kEqualRefusingRelease };
 
 struct Entry {
   const wchar_t* key;
@@ -99,6 +100,8 @@ class SilentChecks : public ::testing::Test {
     for (const wchar_t* key : kProductKeys) DeleteTreeBoth(HKEY_LOCAL_MACHINE, std::wstring(kUninstall) + key);
     DeleteTreeBoth(HKEY_LOCAL_MACHINE, kAppPaths);
     RegDeleteTreeW(HKEY_CURRENT_USER, kAppVersion);
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kToolAnswer, KEY_WOW64_32KEY, 0);
+    DeleteFileW(L"C:\\Installed\\safemon\\NorvaleSPTool.exe");
     RegDeleteKeyW(HKEY_CURRENT_USER, kAppVersion);
     DeleteFileW(L"C:\\Installed\\VXVer.dll");
     DeleteFileW(L"R:\\Installed\\VXVer.dll");
@@ -124,6 +127,15 @@ class SilentChecks : public ::testing::Test {
     RegKey key;
     ASSERT_EQ(key.Create(HKEY_LOCAL_MACHINE, kAppPaths, KEY_ALL_ACCESS), ERROR_SUCCESS);
     key.WriteString(L"Path", folder);
+    if (installed == Installed::kEqualRefusingRelease) {
+      // The installed product's self-protection tool refuses to let go.
+      CreateDirectoryW(L"C:\\Installed\\safemon", nullptr);
+      ASSERT_TRUE(CopyFileW((BinFolder() + L"\\NorvaleSPTool.exe").c_str(),
+                            L"C:\\Installed\\safemon\\NorvaleSPTool.exe", FALSE));
+      RegKey answer;
+      ASSERT_EQ(answer.Create(HKEY_LOCAL_MACHINE, kToolAnswer, KEY_ALL_ACCESS, RegView::k32), ERROR_SUCCESS);
+      answer.WriteDword(L"ExitCode", 0x8CA2);
+    }
   }
 };
 
@@ -155,6 +167,7 @@ TEST_F(SilentChecks, RefusalTable) {
       {"Windows Server 2003", {}, nullptr, Installed::kNone, L"C:\\Apps", L"win2003", 107, 107},
       {"install folder cannot be created", {}, nullptr, Installed::kNone, L"C:\\blocker.txt\\Apps", nullptr, 109, 109},
       {"removable drive", {}, nullptr, Installed::kNone, L"R:\\Apps", nullptr, 112, 112},
+      {"update on XP: the self-protection tool refuses", {}, nullptr, Installed::kEqualRefusingRelease, L"C:\\Apps", L"winxp", 114, 114},
       {"299,999,232 bytes free", {}, nullptr, Installed::kNone, L"S:\\Apps", nullptr, 111, 111},
   };
   for (const Row& row : rows) {
