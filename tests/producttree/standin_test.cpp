@@ -240,8 +240,9 @@ TEST_F(StandIn, SixtyFourBitExtensionRegistersThroughTheSystemsRegistrar) {
   if (!IsWow64Process(GetCurrentProcess(), &wow64) || !wow64) GTEST_SKIP() << "32-bit Windows";
   wchar_t windows[MAX_PATH] = {};
   ASSERT_NE(0u, GetWindowsDirectoryW(windows, MAX_PATH));
-  // "sysnative" reaches the 64-bit system folder from a 32-bit process.
-  const std::wstring regsvr32 = std::wstring(windows) + L"\\sysnative\\regsvr32.exe";
+  // Named as a 32-bit installer names it: the system folder is redirected to
+  // the 32-bit registrar, which hands a 64-bit library to its 64-bit twin.
+  const std::wstring regsvr32 = std::wstring(windows) + L"\\system32\\regsvr32.exe";
   const std::wstring dll = TreePath(L"MenuEx64.dll");
   ASSERT_EQ(0, RunProgram(regsvr32, L"/s \"" + dll + L"\""));
   EXPECT_EQ(dll, ClassesDefault(kServerKey, RegView::k64));
