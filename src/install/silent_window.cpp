@@ -1,6 +1,8 @@
 // The hidden window pumped on the main thread during a silent install.
 #include "install/silent_window.h"
 
+#include "install/worker_thread.h"
+
 namespace norvale {
 namespace {
 
@@ -53,14 +55,7 @@ bool CHiddenSilentWindow::Create() {
 }
 
 bool CHiddenSilentWindow::Run() {
-  MSG msg;
-  for (;;) {
-    BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-    if (got == 0) break;
-    if (got == -1) continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
+  PumpMessagesUntilQuit();
   return true;
 }
 

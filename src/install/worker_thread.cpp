@@ -22,6 +22,17 @@ bool RegisterWorkerWindowClass(WNDPROC window_proc) {
 
 }  // namespace
 
+void PumpMessagesUntilQuit() {
+  MSG msg;
+  for (;;) {
+    BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got == 0) break;
+    if (got == -1) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
 bool CWorkerThreadCore::StartThread() {
   if (thread_) return true;
   ready_.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
@@ -104,14 +115,7 @@ void CWorkerThreadCore::RunWorker() {
     HWND window = CreateWindowExW(0, kWorkerWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
                                   nullptr, GetModuleHandleW(nullptr), this);
     if (window != nullptr) {
-      MSG msg;
-      for (;;) {
-        BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-        if (got == 0) break;
-        if (got == -1) continue;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-      }
+      PumpMessagesUntilQuit();
       OnThreadEnd();
       DestroyWindow(window);
     }

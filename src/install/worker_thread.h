@@ -13,6 +13,9 @@ namespace norvale {
 // The window-class name shared by every worker window of the process.
 constexpr wchar_t kWorkerWindowClass[] = L"VXNorvaleWorkerWindow";
 
+// Pumps this thread's messages until WM_QUIT.
+void PumpMessagesUntilQuit();
+
 // Everything of a worker that does not depend on the derived class, so that
 // the one window class of the process serves every kind of worker.
 class CWorkerThreadCore {
