@@ -36,6 +36,6 @@ function(norvale_sign_image target)
   add_dependencies(${target} norvale_signing_keys)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${NORVALE_VXSIGN} sign --keys ${NORVALE_KEYS_DIR} --carrier ${S_CARRIER} $<TARGET_FILE:${target}>
-    COMMENT "Signing $<TARGET_FILE_NAME:${target}> (${S_CARRIER})"
+    COMMENT "Signing ${target} (${S_CARRIER})"
     VERBATIM)
 endfunction()

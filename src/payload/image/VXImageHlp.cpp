@@ -198,9 +198,29 @@ bool ParseImage(IImageReader& reader, ImageFacts* facts) {
 }
 
 void CPeChecksum::Update(uint64_t offset, const uint8_t* data, size_t size) {
-  for (size_t i = 0; i < size; ++i) {
+  const uint64_t field_end = checksum_offset_ + 4;
+  size_t i = 0;
+  while (i < size) {
     uint64_t pos = offset + i;
-    uint8_t byte = (pos >= checksum_offset_ && pos < checksum_offset_ + 4) ? 0 : data[i];
+    bool in_field = pos >= checksum_offset_ && pos < field_end;
+    if (pos % 2 == 0 && !in_field) {
+      // Whole words up to the CheckSum field or the end of the data, folded once:
+      // an end-around-carry sum does not depend on when the carries are folded.
+      uint64_t end = offset + size;
+      if (checksum_offset_ > pos && checksum_offset_ < end) end = checksum_offset_;
+      size_t words = size_t((end - pos) / 2);
+      if (words > 0) {
+        uint64_t total = sum_;
+        const uint8_t* p = data + i;
+        for (size_t w = 0; w < words; ++w) total += uint32_t(p[2 * w]) | (uint32_t(p[2 * w + 1]) << 8);
+        while (total >> 16) total = (total & 0xFFFF) + (total >> 16);
+        sum_ = uint32_t(total);
+        i += 2 * words;
+        continue;
+      }
+    }
+    uint8_t byte = in_field ? 0 : data[i];
+    ++i;
     if (pos % 2 == 0) {
       pending_ = byte;
       continue;
