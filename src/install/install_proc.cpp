@@ -63,6 +63,12 @@ LRESULT CInstallProc::ProcessWindowMessage(HWND, UINT message, WPARAM wparam, LP
 }
 
 void CInstallProc::OnThreadEnd() {
+  // Requests still queued when the loop ended carry buffers that are ours to free.
+  MSG msg;
+  while (PeekMessageW(&msg, window(), WM_COMMAND, WM_COMMAND, PM_REMOVE)) {
+    if (LOWORD(msg.wParam) == kInstallRequestCommand && msg.lParam != 0)
+      LocalFree(reinterpret_cast<HLOCAL>(msg.lParam));
+  }
   if (codec_loaded_) {
     FreeCodecLibrary();
     codec_loaded_ = false;

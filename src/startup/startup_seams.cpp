@@ -1,6 +1,7 @@
 // Defaults of the start-up seams.
 #include "startup/startup_seams.h"
 
+#include "install/install_proc.h"
 #include "install/pre_install_checks.h"
 #include "install/silent_sequence.h"
 
@@ -25,7 +26,7 @@ StartupSeams Defaults() {
   seams.stop_gdiplus = &Nothing;
   seams.prepare_interactive = &Nothing;
   seams.run_main_window = &NoMainWindow;
-  seams.stop_interactive_install = &Nothing;
+  seams.stop_interactive_install = &EndInstallProc;
   seams.run_silent_sequence = &RunSilentSequence;
   seams.release_self_protection = &ReleaseSelfProtection;
   seams.build_ref_link = &NoRefLink;
