@@ -258,6 +258,21 @@ TEST_F(InstallProcTest, StopRightAfterStartEndsTheWorker) {
   }
 }
 
+// Items reach the copy list only as files that stay inside the folder; an
+// item that would climb out fails the extraction instead of being copied.
+TEST_F(InstallProcTest, OnlyContainedFilesAreListedForTheCopy) {
+  CInstallProc proc;
+  IExtractCallback& callback = proc;
+  callback.OnItemExtracted(0, 4, L"logs", true);
+  callback.OnItemExtracted(1, 4, L"safemon\\safemon.dll", false);
+  EXPECT_EQ(proc.result_code(), kResultOk);
+  callback.OnItemExtracted(2, 4, L"..\\..\\Windows\\evil.dll", false);
+  callback.OnItemExtracted(3, 4, L"readme.txt", false);
+  EXPECT_EQ(proc.file_list(), (std::vector<std::wstring>{L"safemon\\safemon.dll", L"readme.txt"}));
+  EXPECT_EQ(proc.result_code(), kResultExtractFailed);
+  proc.RemoveWorkFolder();
+}
+
 TEST_F(InstallProcTest, RequestWithoutFolderOrWorkerIsRefused) {
   CInstallProc proc;
   EXPECT_FALSE(proc.RequestInstall(nullptr, nullptr));
