@@ -7,6 +7,7 @@
 
 #include "common/os_facts.h"
 #include "common/reg_key.h"
+#include "common/wstr.h"
 #include "config/installer_config.h"
 #include "config_fixture_ids.h"
 #include "installer_exe.h"

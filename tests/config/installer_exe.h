@@ -7,15 +7,12 @@
 #include <string>
 
 #include "common/unique_handle.h"
-#include "common/wstr.h"
+#include "support/test_paths.h"
 
 namespace norvale {
 
 inline UniqueModule OpenInstallerExe() {
-  wchar_t self[MAX_PATH] = {};
-  DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return UniqueModule();
-  std::wstring path = JoinPath(FolderOf(self), L"Installer.exe");
+  std::wstring path = test::BinFile(L"Installer.exe");
   return UniqueModule(LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
 }
 

@@ -6,11 +6,12 @@
 #include "install/file_compare.h"
 #include "install/process_lookup.h"
 #include "install_test_util.h"
+#include "support/temp_folder.h"
+#include "support/test_paths.h"
 
 namespace norvale {
 namespace {
 
-using testing_util::ScratchFolder;
 using testing_util::WriteBytes;
 
 std::string Pattern(size_t size) {
@@ -44,7 +45,7 @@ TEST(FilesEqual, Cases) {
       {"first byte of the second chunk differs", two_chunks, Flipped(two_chunks, mib), false},
       {"last byte of the first chunk differs", two_chunks, Flipped(two_chunks, mib - 1), false},
   };
-  ScratchFolder scratch(L"compare");
+  test::TempFolder scratch(L"compare");
   for (const auto& c : cases) {
     const std::wstring a = scratch / L"a.bin", b = scratch / L"b.bin";
     DeleteFileW(a.c_str());
@@ -62,7 +63,7 @@ TEST(FilesEqual, Cases) {
 
 // A file another program holds open for writing can still be compared.
 TEST(FilesEqual, FileOpenElsewhere) {
-  ScratchFolder scratch(L"compareopen");
+  test::TempFolder scratch(L"compareopen");
   const std::wstring a = scratch / L"a.bin", b = scratch / L"b.bin";
   ASSERT_TRUE(WriteBytes(a, "content"));
   ASSERT_TRUE(WriteBytes(b, "content"));
@@ -73,9 +74,7 @@ TEST(FilesEqual, FileOpenElsewhere) {
 }
 
 TEST(IsProcessRunning, OwnNameFoundMissingNameNot) {
-  wchar_t path[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring own = FileNameOf(path);
+  std::wstring own = FileNameOf(test::OwnExe());
   std::wstring upper = own;
   CharUpperBuffW(&upper[0], static_cast<DWORD>(upper.size()));
   for (const std::wstring& name : {own, upper, ToLower(own)}) {

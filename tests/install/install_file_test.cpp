@@ -8,14 +8,16 @@
 #include "common/wstr.h"
 #include "install/install_file.h"
 #include "install_test_util.h"
+#include "support/pending_renames.h"
+#include "support/temp_folder.h"
+#include "support/test_paths.h"
 
 namespace norvale {
 namespace {
 
 using testing_util::Exists;
-using testing_util::PendingRenames;
+using test::RecordedRenames;
 using testing_util::ReadBytes;
-using testing_util::ScratchFolder;
 using testing_util::WriteBytes;
 
 // Files in `folder` other than `except`.
@@ -33,15 +35,15 @@ std::vector<std::wstring> OtherFiles(const std::wstring& folder, const std::wstr
 }
 
 bool HasPending(const std::wstring& source, const std::wstring& target) {
-  for (const auto& pair : PendingRenames())
+  for (const auto& pair : RecordedRenames())
     if (EqualsNoCase(pair.first, source) && EqualsNoCase(pair.second, target)) return true;
   return false;
 }
 
-size_t PendingCount() { return PendingRenames().size(); }
+size_t PendingCount() { return RecordedRenames().size(); }
 
 TEST(InstallFile, BadArgumentsAndMissingSource) {
-  ScratchFolder scratch(L"args");
+  test::TempFolder scratch(L"args");
   ASSERT_TRUE(WriteBytes(scratch / L"src.bin", "new"));
   RebootFlags flags;
   EXPECT_FALSE(InstallFile(nullptr, (scratch / L"t.bin").c_str(), flags));
@@ -52,7 +54,7 @@ TEST(InstallFile, BadArgumentsAndMissingSource) {
 }
 
 TEST(InstallFile, PlainCopies) {
-  ScratchFolder scratch(L"plain");
+  test::TempFolder scratch(L"plain");
   const std::wstring source = scratch / L"src.bin";
   ASSERT_TRUE(WriteBytes(source, "new content"));
   const size_t pending_before = PendingCount();
@@ -108,7 +110,7 @@ TEST(InstallFile, TargetsInUse) {
       {"disk guard", L"Norvaleudiskguard64.dll", Hold::kReadOnly, false, Outcome::kReplacedLater, false, false},
   };
   for (const auto& c : cases) {
-    ScratchFolder scratch(L"inuse");
+    test::TempFolder scratch(L"inuse");
     const std::wstring source = scratch / L"src.bin";
     const std::wstring folder = scratch / L"Vanta";
     const std::wstring target = folder + L"\\" + c.name;
@@ -159,23 +161,17 @@ TEST(InstallFile, TargetsInUse) {
   }
 }
 
-std::wstring BesideThisProgram(const wchar_t* name) {
-  wchar_t path[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, path, MAX_PATH);
-  return JoinPath(FolderOf(path), name);
-}
-
 // A library in use is mapped as an image: it cannot be deleted but it can be
 // renamed, unless it is one of the files never moved aside.
 TEST(InstallFile, LoadedLibrary) {
-  const std::string module = ReadBytes(BesideThisProgram(L"install_test_module.dll"));
+  const std::string module = ReadBytes(test::BinFile(L"install_test_module.dll"));
   ASSERT_NE(module, "<missing>");
   struct Case {
     const wchar_t* name;
     bool moved_aside;
   } cases[] = {{L"engine.dll", true}, {L"safemon.dll", false}};
   for (const auto& c : cases) {
-    ScratchFolder scratch(L"loaded");
+    test::TempFolder scratch(L"loaded");
     const std::wstring source = scratch / L"src.bin";
     const std::wstring target = scratch / c.name;
     ASSERT_TRUE(WriteBytes(source, "new content"));

@@ -5,12 +5,12 @@
 #include "common/wstr.h"
 #include "install/seed_config.h"
 #include "install_test_util.h"
+#include "support/temp_folder.h"
 
 namespace norvale {
 namespace {
 
 using testing_util::ReadBytes;
-using testing_util::ScratchFolder;
 using testing_util::WriteBytes;
 
 std::wstring Value(const std::wstring& file, const wchar_t* section, const wchar_t* key) {
@@ -53,7 +53,7 @@ TEST(SeedProductConfig, FreshAndUpdate) {
       {"update without the file creates it", true, std::nullopt, L"newchan", L"<none>"},
   };
   for (const auto& c : cases) {
-    ScratchFolder scratch(L"seed");
+    test::TempFolder scratch(L"seed");
     const std::wstring install = scratch / L"Vanta Security";
     const std::wstring config = install + L"\\config.ini";
     if (c.existing) {
@@ -71,7 +71,7 @@ TEST(SeedProductConfig, FreshAndUpdate) {
 
 // A new file holds the byte order mark and then UTF-16 text only.
 TEST(SeedProductConfig, NewFilesAreUtf16WithTheirValues) {
-  ScratchFolder scratch(L"seednew");
+  test::TempFolder scratch(L"seednew");
   const std::wstring install = scratch.path();
   ASSERT_TRUE(SeedProductConfig(Values(install, false)));
 
@@ -109,7 +109,7 @@ TEST(SeedProductConfig, NewFilesAreUtf16WithTheirValues) {
 // The other two files follow the same rule: an update keeps what is there.
 TEST(SeedProductConfig, LanguageFilesKeptInAnUpdateOnly) {
   for (bool previous : {false, true}) {
-    ScratchFolder scratch(L"seedi18n");
+    test::TempFolder scratch(L"seedi18n");
     const std::wstring install = scratch.path();
     ASSERT_TRUE(SeedProductConfig(Values(install, false)));
     WritePrivateProfileStringW(L"Main", L"Custom", L"1", (install + L"\\i18n\\i18n.ini").c_str());

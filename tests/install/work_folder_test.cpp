@@ -9,11 +9,12 @@
 #include "install/drive_class.h"
 #include "install/work_folder.h"
 #include "install_test_util.h"
+#include "support/temp_folder.h"
+#include "support/test_paths.h"
 
 namespace norvale {
 namespace {
 
-using testing_util::ScratchFolder;
 
 // Facts given to CheckWorkFolder; every question asked is recorded so that a
 // row also shows which questions were never asked.
@@ -71,7 +72,7 @@ TEST(CheckWorkFolder, CodesInTheirOrder) {
 }
 
 TEST(CheckWorkFolder, RealFolders) {
-  ScratchFolder scratch(L"check");
+  test::TempFolder scratch(L"check");
   std::wstring fresh = scratch / L"a\\b\\work\\";
   EXPECT_EQ(CheckWorkFolder(fresh.c_str()), kResultOk);
   EXPECT_TRUE(testing_util::Exists(scratch / L"a\\b\\work"));
@@ -91,7 +92,7 @@ TEST(CheckWorkFolder, RealFolders) {
 }
 
 TEST(IsFolderWriteable, RealFolders) {
-  ScratchFolder scratch(L"writeable");
+  test::TempFolder scratch(L"writeable");
   std::wstring nested = scratch / L"x\\y";
   EXPECT_TRUE(IsFolderWriteable(nested));
   EXPECT_TRUE(testing_util::Exists(nested));
@@ -180,10 +181,9 @@ TEST(ChooseWorkFolder, CandidateOrder) {
 TEST(ChooseWorkFolder, RealTemporaryFolder) {
   WorkFolderChoice choice = ChooseWorkFolder(false, false, L"C:\\Program Files\\Norvale");
   ASSERT_EQ(choice.code, kResultOk);
-  wchar_t temp[MAX_PATH] = {};
-  GetTempPathW(MAX_PATH, temp);
-  ASSERT_EQ(choice.work_folder.compare(0, wcslen(temp), temp), 0) << WideToUtf8(choice.work_folder);
-  std::string tail = WideToUtf8(choice.work_folder.substr(wcslen(temp)));
+  const std::wstring temp = test::TempPath();
+  ASSERT_EQ(choice.work_folder.compare(0, temp.size(), temp), 0) << WideToUtf8(choice.work_folder);
+  std::string tail = WideToUtf8(choice.work_folder.substr(temp.size()));
   EXPECT_TRUE(std::regex_match(tail, std::regex(R"(Norvale_install_20\d{12}_-?\d+\\)"))) << tail;
   EXPECT_TRUE(testing_util::Exists(choice.work_folder));
   EXPECT_EQ(choice.install_folder, L"C:\\Program Files\\Norvale");

@@ -20,6 +20,7 @@
 #include "install/silent_sequence.h"
 #include "install/silent_window.h"
 #include "installproc/test_support.h"
+#include "support/test_paths.h"
 
 namespace norvale {
 namespace {
@@ -324,14 +325,13 @@ TEST_F(InstallProcTest, SilentInstallWithoutFolderFailsWith113) {
 TEST_F(InstallProcTest, SilentSequenceInstallsAndRemovesItsWorkFolder) {
   Config().install_folder = install_;
   Config().silent = true;
-  wchar_t temp[MAX_PATH] = {};
-  GetTempPathW(MAX_PATH, temp);
+  const std::wstring temp = test::TempPath();
   EXPECT_EQ(RunSilentSequence(), kResultOk);
   for (const std::wstring& rel : test::ProductArchiveFiles())
     EXPECT_TRUE(FileExists(JoinPath(install_, rel))) << WideToUtf8(rel);
   // No "Norvale_install_*" folder stays in the temporary folder.
   WIN32_FIND_DATAW found;
-  UniqueFind find(FindFirstFileW((std::wstring(temp) + L"Norvale_install_*").c_str(), &found));
+  UniqueFind find(FindFirstFileW((temp + L"Norvale_install_*").c_str(), &found));
   EXPECT_FALSE(find.valid()) << WideToUtf8(found.cFileName);
 }
 

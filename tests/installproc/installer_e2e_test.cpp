@@ -14,10 +14,12 @@
 #include "common/result_codes.h"
 #include "common/unique_handle.h"
 #include "common/wstr.h"
-#include "installproc/installer_run.h"
+#include "installproc/installer_variant.h"
 #include "installproc/test_support.h"
 #include "payload/archive_extract.h"
 #include "payload/container.h"
+#include "support/run_program.h"
+#include "support/test_paths.h"
 
 namespace norvale {
 namespace {
@@ -28,7 +30,7 @@ using test::ReadWholeFile;
 
 constexpr DWORD kRunLimitMs = 180000;
 
-std::wstring Installer() { return test::ProgramFolder() + L"Installer.exe"; }
+std::wstring Installer() { return test::BinFile(L"Installer.exe"); }
 
 // The files of the archive inside Installer.exe, extracted by the archive
 // library that Installer.exe carries: the reference every install is held to.
@@ -78,7 +80,7 @@ const Reference& ReferenceTree() {
 
 std::string FixtureBytes(const wchar_t* name) {
   std::string bytes;
-  ReadWholeFile(test::ProgramFolder() + name, &bytes);
+  ReadWholeFile(test::BinFile(name), &bytes);
   return bytes;
 }
 
@@ -98,15 +100,14 @@ bool StartsWithBom(const std::wstring& file) {
 // Work folders of the installer left in the temporary folder that are not
 // waiting for the restart.
 std::vector<std::wstring> WorkFoldersLeft() {
-  wchar_t temp[MAX_PATH] = {};
-  GetTempPathW(MAX_PATH, temp);
+  const std::wstring temp = test::TempPath();
   std::vector<std::wstring> left;
   WIN32_FIND_DATAW found;
-  UniqueFind find(FindFirstFileW((std::wstring(temp) + L"Norvale_install_*").c_str(), &found));
+  UniqueFind find(FindFirstFileW((temp + L"Norvale_install_*").c_str(), &found));
   if (!find) return left;
   auto pending = test::PendingRenames();
   do {
-    std::wstring folder = std::wstring(temp) + found.cFileName;
+    std::wstring folder = temp + found.cFileName;
     bool scheduled = std::any_of(pending.begin(), pending.end(), [&](const auto& p) {
       return test::Lower(p.first) == test::Lower(folder) && p.second.empty();
     });
@@ -229,7 +230,7 @@ TEST(InstallerSilentTest, UpdateOverFilesInUseLeavesTheRightPendingRenames) {
 
   // The main program runs from the install folder (a program that stays up).
   const std::wstring main_program = install + L"\\VIRiziRozo.exe";
-  ASSERT_TRUE(CopyFileW((test::ProgramFolder() + L"installproc_hold.exe").c_str(),
+  ASSERT_TRUE(CopyFileW(test::BinFile(L"installproc_hold.exe").c_str(),
                         main_program.c_str(), FALSE));
   STARTUPINFOW si = {};
   si.cb = sizeof(si);

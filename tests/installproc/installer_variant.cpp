@@ -1,30 +1,9 @@
-// Runs Installer.exe and builds variants of it with other FILE resources.
-#include "installproc/installer_run.h"
+// Builds variants of Installer.exe with other FILE resources.
+#include "installproc/installer_variant.h"
 
 #include "common/unique_handle.h"
 
 namespace norvale::test {
-
-std::optional<DWORD> RunProgram(const std::wstring& program, const std::wstring& arguments,
-                                DWORD limit_ms) {
-  std::wstring command = L"\"" + program + L"\" " + arguments;
-  STARTUPINFOW si = {};
-  si.cb = sizeof(si);
-  PROCESS_INFORMATION pi = {};
-  if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      nullptr, &si, &pi))
-    return std::nullopt;
-  UniqueHandle process(pi.hProcess);
-  UniqueHandle thread(pi.hThread);
-  if (WaitForSingleObject(process.get(), limit_ms) != WAIT_OBJECT_0) {
-    TerminateProcess(process.get(), 1);
-    WaitForSingleObject(process.get(), 5000);
-    return std::nullopt;
-  }
-  DWORD code = 0;
-  if (!GetExitCodeProcess(process.get(), &code)) return std::nullopt;
-  return code;
-}
 
 namespace {
 struct DataModule {

@@ -1,4 +1,4 @@
-// Runs Installer.exe and variants of it whose resources a test replaced.
+// Variants of Installer.exe whose FILE resources a test replaced.
 #pragma once
 
 #include <windows.h>
@@ -8,11 +8,6 @@
 #include <vector>
 
 namespace norvale::test {
-
-// Starts `program` with `arguments` and waits up to `limit_ms`; the exit code,
-// or nothing when it could not start or did not end in time (then it is ended).
-std::optional<DWORD> RunProgram(const std::wstring& program, const std::wstring& arguments,
-                                DWORD limit_ms);
 
 // The bytes of resource FILE/<id> of a program file; nothing when missing.
 std::optional<std::string> ReadFileResource(const std::wstring& program, int id);

@@ -8,22 +8,14 @@
 
 #include "common/unique_handle.h"
 #include "common/wstr.h"
+#include "support/test_paths.h"
 
 namespace norvale::test {
 
-std::wstring ProgramFolder() {
-  wchar_t path[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring folder = FolderOf(path);
-  return folder + L"\\";
-}
-
 std::wstring NewScratchFolder(const wchar_t* tag) {
   static LONG counter = 0;
-  wchar_t temp[MAX_PATH] = {};
-  GetTempPathW(MAX_PATH, temp);
-  std::wstring folder = FormatW(L"%sinstallproc_%s_%lu_%ld\\", temp, tag, GetCurrentProcessId(),
-                                InterlockedIncrement(&counter));
+  std::wstring folder = FormatW(L"%sinstallproc_%s_%lu_%ld\\", TempPath().c_str(), tag,
+                                GetCurrentProcessId(), InterlockedIncrement(&counter));
   SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
   return folder;
 }
@@ -66,7 +58,7 @@ bool FolderExists(const std::wstring& path) {
 std::vector<std::wstring> ProductArchiveFiles() {
   std::string text;
   std::vector<std::wstring> files;
-  if (!ReadWholeFile(ProgramFolder() + L"product_files.txt", &text)) return files;
+  if (!ReadWholeFile(BinFile(L"product_files.txt"), &text)) return files;
   for (const std::wstring& line : Split(Utf8ToWide(text), L'\n')) {
     std::wstring entry = line;
     while (!entry.empty() && (entry.back() == L'\r' || entry.back() == L' ')) entry.pop_back();
@@ -76,9 +68,6 @@ std::vector<std::wstring> ProductArchiveFiles() {
 }
 
 namespace {
-constexpr wchar_t kSessionManager[] = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
-constexpr wchar_t kPendingValue[] = L"PendingFileRenameOperations";
-
 // "!" before a target marks a replacement of an existing file.
 std::wstring StripNtPrefix(std::wstring path) {
   if (!path.empty() && path[0] == L'!') path.erase(0, 1);
@@ -89,41 +78,9 @@ std::wstring StripNtPrefix(std::wstring path) {
 
 std::vector<std::pair<std::wstring, std::wstring>> PendingRenames() {
   std::vector<std::pair<std::wstring, std::wstring>> pairs;
-  UniqueHkey key;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_QUERY_VALUE, key.put()) !=
-      ERROR_SUCCESS)
-    return pairs;
-  DWORD type = 0, size = 0;
-  if (RegQueryValueExW(key.get(), kPendingValue, nullptr, &type, nullptr, &size) !=
-          ERROR_SUCCESS ||
-      type != REG_MULTI_SZ)
-    return pairs;
-  std::wstring data(size / sizeof(wchar_t) + 2, L'\0');
-  if (RegQueryValueExW(key.get(), kPendingValue, nullptr, &type,
-                       reinterpret_cast<BYTE*>(data.data()), &size) != ERROR_SUCCESS)
-    return pairs;
-  // Strings come in pairs; an empty target is a deletion, and an empty string
-  // inside the list is that empty target, not the end.
-  std::vector<std::wstring> strings;
-  size_t count = size / sizeof(wchar_t);
-  size_t start = 0;
-  for (size_t i = 0; i < count; ++i) {
-    if (data[i] == L'\0') {
-      strings.push_back(data.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  while (!strings.empty() && strings.back().empty() && strings.size() % 2 == 1) strings.pop_back();
-  for (size_t i = 0; i + 1 < strings.size(); i += 2)
-    pairs.emplace_back(StripNtPrefix(strings[i]), StripNtPrefix(strings[i + 1]));
+  for (const auto& [source, target] : RecordedRenames())
+    pairs.emplace_back(StripNtPrefix(source), StripNtPrefix(target));
   return pairs;
-}
-
-void ClearPendingRenames() {
-  UniqueHkey key;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, key.put()) ==
-      ERROR_SUCCESS)
-    RegDeleteValueW(key.get(), kPendingValue);
 }
 
 std::wstring Lower(std::wstring s) {

@@ -1,16 +1,17 @@
 // Helpers shared by the install procedure tests: scratch folders, file
-// contents, the pending rename list and the files beside the test program.
+// contents, the pending rename list and the product archive's file list.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "support/pending_renames.h"
 
 namespace norvale::test {
 
-// The folder of the running test program (the build's bin folder), with a trailing backslash.
-std::wstring ProgramFolder();
 // A fresh, empty folder under the temporary folder, with a trailing backslash.
 std::wstring NewScratchFolder(const wchar_t* tag);
 

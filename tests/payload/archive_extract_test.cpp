@@ -11,6 +11,8 @@
 #include "payload/archive_extract.h"
 #include "payload/container.h"
 #include "payload/payload_test_util.h"
+#include "support/temp_folder.h"
+#include "support/test_paths.h"
 
 namespace norvale {
 namespace {
@@ -60,7 +62,7 @@ class CRecordingCallback final : public IExtractCallback {
 class ArchiveExtract : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    ASSERT_TRUE(LoadCodecLibrary((test::ProgramFolder() + L"\\7z.dll").c_str()));
+    ASSERT_TRUE(LoadCodecLibrary(test::BinFile(L"7z.dll").c_str()));
   }
   static void TearDownTestSuite() { FreeCodecLibrary(); }
 
@@ -233,7 +235,7 @@ TEST_F(ArchiveExtract, ItemsLeadingOutsideAreRefused) {
 }
 
 TEST(CodecLibrary, LoadOnceFreeOnce) {
-  const std::wstring path = test::ProgramFolder() + L"\\7z.dll";
+  const std::wstring path = test::BinFile(L"7z.dll");
   EXPECT_FALSE(FreeCodecLibrary());
   test::TempFolder folder;
   EXPECT_EQ(ExtractArchive(L"C:\\none.7z", (folder / L"out").c_str(), nullptr), -1);

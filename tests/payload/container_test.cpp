@@ -8,6 +8,8 @@
 
 #include "payload/container.h"
 #include "payload/payload_test_util.h"
+#include "support/temp_folder.h"
+#include "support/test_paths.h"
 
 namespace norvale {
 namespace {
@@ -107,7 +109,7 @@ TEST(Container, EveryResultCode) {
 // to exactly the file it was packed from.
 TEST(Container, PackedCodecLibraryRoundTrip) {
   const std::string packed = FixtureBytes(test::kCodecAmzl);
-  const std::string original = test::ReadFileBytes(test::ProgramFolder() + L"\\7z.dll");
+  const std::string original = test::ReadFileBytes(test::BinFile(L"7z.dll"));
   ASSERT_FALSE(original.empty());
   ASSERT_EQ(IsContainer(packed.data(), packed.size()), 0);
   EXPECT_EQ(GetLe32(packed, 4), 1u);

@@ -8,6 +8,7 @@
 #include "common/unique_handle.h"
 #include "payload/container.h"
 #include "payload/payload_test_util.h"
+#include "support/temp_folder.h"
 
 namespace norvale {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "common/reg_key.h"
 #include "install/pre_install_checks.h"
-#include "installer_run.h"
+#include "support/test_paths.h"
 
 namespace norvale {
 namespace {

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/reg_key.h"
-#include "installer_run.h"
+#include "support/run_program.h"
+#include "support/test_paths.h"
 
 namespace norvale {
 namespace {
@@ -50,11 +52,7 @@ bool Is64BitWindows() {
 
 std::wstring SignedFile() { return BinFolder() + L"\\Devavirozir.dll"; }
 
-std::wstring UnsignedFile() {
-  wchar_t path[MAX_PATH];
-  GetModuleFileNameW(nullptr, path, MAX_PATH);
-  return path;
-}
+std::wstring UnsignedFile() { return test::OwnExe(); }
 
 std::wstring UninstallString(File file) {
   switch (file) {
@@ -185,7 +183,7 @@ TEST_F(SilentChecks, RefusalTable) {
       ASSERT_EQ(version.Create(HKEY_CURRENT_USER, kAppVersion, KEY_ALL_ACCESS), ERROR_SUCCESS);
       version.WriteString(L"Version", row.windows);
     }
-    DWORD code = RunInstaller(L"/s:\"" + std::wstring(row.folder) + L"\"");
+    std::optional<DWORD> code = RunInstaller(L"/s:\"" + std::wstring(row.folder) + L"\"");
     EXPECT_EQ(code, win64 ? row.expected64 : row.expected32) << row.what;
     TearDown();
   }

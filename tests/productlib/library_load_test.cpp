@@ -8,13 +8,15 @@
 #include "productlib/product_fixture.h"
 #include "productlib/public_dll_helper.h"
 #include "standin_record.h"
+#include "support/temp_folder.h"
+#include "support/test_paths.h"
 
 namespace norvale {
 namespace {
 
 using testing::CopyStandIn;
 using testing::Spoil;
-using testing::TempFolder;
+using test::TempFolder;
 
 size_t InitLibsCalls(const wchar_t* library) {
   return standin::ReadCallsOf(library, L"InitLibs").size();
@@ -85,7 +87,7 @@ TEST(PublicDllHelper, LoadsOnceAndCallsInitLibsOnlyForGenuineFiles) {
     EXPECT_EQ(base.module() != nullptr, c.loads);
     EXPECT_EQ(base.CreateObjectEntry() != nullptr, c.loads);
     // A second call, even for another file, answers the first result.
-    EXPECT_EQ(base.Load(testing::BinFolder() + L"\\Devavirozir.dll"), c.loads);
+    EXPECT_EQ(base.Load(test::BinFolder() + L"\\Devavirozir.dll"), c.loads);
     EXPECT_EQ(InitLibsCalls(L"Devavirozir.dll"), before + (c.loads ? 1 : 0));
   }
 }

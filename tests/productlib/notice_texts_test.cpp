@@ -4,11 +4,12 @@
 
 #include "productlib/damaged_file_notice.h"
 #include "productlib/product_fixture.h"
+#include "support/temp_folder.h"
 
 namespace norvale {
 namespace {
 
-using testing::TempFolder;
+using test::TempFolder;
 using testing::WriteTextFile;
 
 TEST(DamagedFileNoticeLanguage, FirstConfigFoundDecides) {

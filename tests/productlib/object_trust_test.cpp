@@ -8,6 +8,7 @@
 #include "productlib/public_dll_helper.h"
 #include "productlib/trusted_files.h"
 #include "standin_record.h"
+#include "support/temp_folder.h"
 
 namespace norvale {
 namespace {
@@ -15,7 +16,7 @@ namespace {
 using testing::CopyStandIn;
 using testing::ProductFolderEnvironment;
 using testing::Spoil;
-using testing::TempFolder;
+using test::TempFolder;
 
 auto* const g_environment = ::testing::AddGlobalTestEnvironment(
     new ProductFolderEnvironment(L"DevavirozirNoVerify.dll"));

@@ -14,8 +14,8 @@ std::wstring g_folder;
 
 void ProductFolderEnvironment::SetUp() {
   standin::ClearCalls();
-  folder_ = std::make_unique<TempFolder>();
-  const TempFolder& folder = *folder_;
+  folder_ = std::make_unique<test::TempFolder>(L"productlib");
+  const test::TempFolder& folder = *folder_;
   ASSERT_TRUE(CopyStandIn(base_library_, folder / L"Devavirozir.dll"));
   ASSERT_TRUE(CopyStandIn(L"Norvaleutil.dll", folder / L"Norvaleutil.dll"));
   ASSERT_TRUE(CopyStandIn(L"i18n.dll", folder / L"i18n.dll"));

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "productlib/product_fixture.h"
+#include "support/temp_folder.h"
 
 namespace norvale {
 namespace testing {
@@ -25,7 +26,7 @@ class ProductFolderEnvironment : public ::testing::Environment {
 
  private:
   const wchar_t* base_library_;
-  std::unique_ptr<TempFolder> folder_;
+  std::unique_ptr<test::TempFolder> folder_;
 };
 
 }  // namespace testing

@@ -7,6 +7,7 @@
 
 #include "common/unique_handle.h"
 #include "common/wstr.h"
+#include "support/test_paths.h"
 
 namespace norvale {
 namespace testing {
@@ -50,45 +51,10 @@ size_t FirstSectionData(const std::vector<char>& image) {
   return reinterpret_cast<const IMAGE_SECTION_HEADER*>(&image[section])->PointerToRawData;
 }
 
-void DeleteTree(const std::wstring& folder) {
-  WIN32_FIND_DATAW found;
-  UniqueFind find(FindFirstFileW((folder + L"\\*").c_str(), &found));
-  if (find) {
-    do {
-      std::wstring name = found.cFileName;
-      if (name == L"." || name == L"..") continue;
-      std::wstring path = folder + L"\\" + name;
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        DeleteTree(path);
-      } else {
-        DeleteFileW(path.c_str());
-      }
-    } while (FindNextFileW(find.get(), &found));
-  }
-  RemoveDirectoryW(folder.c_str());
-}
-
 }  // namespace
 
-std::wstring BinFolder() {
-  wchar_t path[MAX_PATH + 1] = {};
-  GetModuleFileNameW(nullptr, path, MAX_PATH + 1);
-  return FolderOf(path);
-}
-
-TempFolder::TempFolder() {
-  wchar_t temp[MAX_PATH + 1] = {};
-  GetTempPathW(MAX_PATH + 1, temp);
-  static LONG counter = 0;
-  path_ = FormatW(L"%sproductlib_%lu_%ld", temp, GetCurrentProcessId(),
-                  InterlockedIncrement(&counter));
-  SHCreateDirectoryExW(nullptr, path_.c_str(), nullptr);
-}
-
-TempFolder::~TempFolder() { DeleteTree(path_); }
-
 bool CopyStandIn(const std::wstring& name, const std::wstring& target, Spoil spoil) {
-  std::vector<char> image = ReadAll(JoinPath(BinFolder(), name));
+  std::vector<char> image = ReadAll(JoinPath(test::BinFolder(), name));
   if (image.size() <= kSignatureBlockSize) return false;
   switch (spoil) {
     case Spoil::kNone:

@@ -1,5 +1,5 @@
-// Test fixtures around the built stand-in product: a temporary folder, copies
-// of the signed stand-ins, and the ways a copy can be spoiled.
+// Test fixtures around the built stand-in product: copies of the signed
+// stand-ins, and the ways a copy can be spoiled.
 #pragma once
 
 #include <windows.h>
@@ -8,24 +8,6 @@
 
 namespace norvale {
 namespace testing {
-
-// The folder holding the test program and every built Windows binary.
-std::wstring BinFolder();
-
-// A fresh folder under the temporary folder, removed with its contents when
-// the object goes (files still mapped by a loaded module are left to Wine).
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::wstring& path() const { return path_; }
-  std::wstring operator/(const std::wstring& name) const { return path_ + L"\\" + name; }
-
- private:
-  std::wstring path_;
-};
 
 // How a copy of a signed stand-in is spoiled.
 enum class Spoil {

@@ -6,12 +6,13 @@
 
 #include "common/wstr.h"
 #include "productlib/product_fixture.h"
+#include "support/test_paths.h"
 
 namespace norvale {
 namespace {
 
 TEST(StandInVersion, VersionBlockNamesTheEdition) {
-  std::wstring path = JoinPath(testing::BinFolder(), L"VXVer.dll");
+  std::wstring path = JoinPath(test::BinFolder(), L"VXVer.dll");
   DWORD handle = 0;
   DWORD size = GetFileVersionInfoSizeW(path.c_str(), &handle);
   ASSERT_GT(size, 0u);

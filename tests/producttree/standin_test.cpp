@@ -14,6 +14,7 @@
 #include "productlib/product_abi.h"
 #include "producttree/tree_fixture.h"
 #include "standin_record.h"
+#include "support/run_program.h"
 
 namespace norvale {
 namespace test {
@@ -24,25 +25,6 @@ using standin::ReadCallsOf;
 
 std::vector<std::wstring> Calls(const wchar_t* library, const wchar_t* entry) {
   return ReadCallsOf(library, entry);
-}
-
-// Runs a program and waits for it; its exit code, or -1 when it could not be
-// started or did not end within the limit.
-long long RunProgram(const std::wstring& path, const std::wstring& arguments,
-                     DWORD limit_ms = 30000) {
-  std::wstring command = L"\"" + path + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION info = {};
-  if (!CreateProcessW(path.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &info)) {
-    return -1;
-  }
-  UniqueHandle process(info.hProcess);
-  UniqueHandle thread(info.hThread);
-  if (WaitForSingleObject(process.get(), limit_ms) != WAIT_OBJECT_0) return -1;
-  DWORD code = 0;
-  return GetExitCodeProcess(process.get(), &code) ? static_cast<long long>(code) : -1;
 }
 
 class StandIn : public ::testing::Test {
@@ -133,7 +115,7 @@ TEST_F(StandIn, ProgramsRecordTheirArgumentsAndSucceed) {
   for (const ProgramCase& c : kPrograms) {
     SCOPED_TRACE(c.file);
     ClearCalls();
-    EXPECT_EQ(0, RunProgram(TreePath(c.file), c.arguments));
+    EXPECT_EQ(0u, RunProgram(TreePath(c.file), c.arguments));
     std::vector<std::wstring> calls = standin::ReadCalls();
     EXPECT_EQ(std::vector<std::wstring>{c.recorded}, calls);
   }
@@ -147,10 +129,10 @@ TEST_F(StandIn, SelfProtectionToolAnswersTheChosenExitCode) {
     RegKey key;
     ASSERT_EQ(ERROR_SUCCESS, key.Create(HKEY_LOCAL_MACHINE, kKey, KEY_SET_VALUE, RegView::k32));
     ASSERT_EQ(ERROR_SUCCESS, key.WriteDword(L"ExitCode", chosen));
-    EXPECT_EQ(static_cast<long long>(chosen), RunProgram(tool, L"/disablesp 3"));
+    EXPECT_EQ(chosen, RunProgram(tool, L"/disablesp 3"));
   }
   RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kKey, KEY_WOW64_32KEY, 0);
-  EXPECT_EQ(0, RunProgram(tool, L"/disablesp 3")) << "without a chosen answer the tool agrees";
+  EXPECT_EQ(0u, RunProgram(tool, L"/disablesp 3")) << "without a chosen answer the tool agrees";
 }
 
 // --- the active-defense service ------------------------------------------------
@@ -167,9 +149,9 @@ DWORD WaitForServiceState(SC_HANDLE service, DWORD wanted) {
 
 TEST_F(StandIn, DefenseServiceRegistersRunsStopsAndRemovesItself) {
   const std::wstring program = TreePath(L"safemon\\RIDezidaVuzizir.exe");
-  ASSERT_EQ(0, RunProgram(program, L"/install"));
+  ASSERT_EQ(0u, RunProgram(program, L"/install"));
   // A second registration points the existing service at the file again.
-  ASSERT_EQ(0, RunProgram(program, L"/install"));
+  ASSERT_EQ(0u, RunProgram(program, L"/install"));
 
   UniqueService manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
   ASSERT_TRUE(manager.valid());
@@ -196,7 +178,7 @@ TEST_F(StandIn, DefenseServiceRegistersRunsStopsAndRemovesItself) {
   EXPECT_EQ(1u, Calls(L"RIDezidaVuzizir.exe", L"stop").size());
   service.reset();
 
-  ASSERT_EQ(0, RunProgram(program, L"/uninstall"));
+  ASSERT_EQ(0u, RunProgram(program, L"/uninstall"));
   UniqueService gone(OpenServiceW(manager.get(), L"RIDezidaVuzizir", SERVICE_QUERY_STATUS));
   EXPECT_FALSE(gone.valid());
 }
@@ -244,10 +226,10 @@ TEST_F(StandIn, SixtyFourBitExtensionRegistersThroughTheSystemsRegistrar) {
   // the 32-bit registrar, which hands a 64-bit library to its 64-bit twin.
   const std::wstring regsvr32 = std::wstring(windows) + L"\\system32\\regsvr32.exe";
   const std::wstring dll = TreePath(L"MenuEx64.dll");
-  ASSERT_EQ(0, RunProgram(regsvr32, L"/s \"" + dll + L"\""));
+  ASSERT_EQ(0u, RunProgram(regsvr32, L"/s \"" + dll + L"\""));
   EXPECT_EQ(dll, ClassesDefault(kServerKey, RegView::k64));
   EXPECT_EQ(1u, Calls(L"MenuEx64.dll", L"DllRegisterServer").size());
-  ASSERT_EQ(0, RunProgram(regsvr32, L"/s /u \"" + dll + L"\""));
+  ASSERT_EQ(0u, RunProgram(regsvr32, L"/s /u \"" + dll + L"\""));
   EXPECT_EQ(L"<none>", ClassesDefault(kServerKey, RegView::k64));
 }
 

@@ -8,7 +8,8 @@
 #include "common/unique_handle.h"
 #include "payload/archive_extract.h"
 #include "payload/container.h"
-#include "payload/payload_test_util.h"
+#include "support/temp_folder.h"
+#include "support/test_paths.h"
 
 namespace norvale {
 namespace test {
@@ -48,7 +49,7 @@ uint64_t FileSize(const std::wstring& path) {
 
 void Extract(Workspace* work) {
   ExtractedTree& tree = work->tree;
-  const std::wstring installer = ProgramFolder() + L"\\Installer.exe";
+  const std::wstring installer = BinFile(L"Installer.exe");
   UniqueModule module(LoadLibraryExW(installer.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
   if (!module) {
     tree.failure = L"Installer.exe cannot be opened";

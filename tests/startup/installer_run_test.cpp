@@ -5,25 +5,28 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/reg_key.h"
 #include "startup/test_files.h"
+#include "support/run_program.h"
+#include "support/test_paths.h"
 
 namespace norvale {
 namespace {
 
 using test::Exists;
 using test::PendingDeletions;
-using test::TempFolder;
+using test::TempPath;
 
 const wchar_t kMutexName[] = L"Local\\VXNorvaleSafeI18NInstaller";
 const wchar_t kWindowClass[] = L"VXNorvaleInstallerClass";
 
 std::wstring g_installer;  // the program under test; a copy elsewhere in one test
 std::wstring InstallerPath() {
-  return g_installer.empty() ? test::BinFolder() + L"\\Installer.exe" : g_installer;
+  return g_installer.empty() ? test::BinFile(L"Installer.exe") : g_installer;
 }
 
 // The workspace needs the installer's base library resource.
@@ -40,47 +43,16 @@ bool InstallerCarriesBaseLibrary() {
   GTEST_SKIP() << "Installer.exe has no base library resource yet: every run ends at " \
                   "the workspace"
 
-// This process's environment with some variables replaced.
-std::vector<wchar_t> Environment(const std::vector<std::pair<std::wstring, std::wstring>>& set) {
-  std::vector<wchar_t> block;
-  wchar_t* strings = GetEnvironmentStringsW();
-  for (const wchar_t* p = strings; *p; p += wcslen(p) + 1) {
-    std::wstring entry(p);
-    bool replaced = false;
-    for (const auto& [name, value] : set)
-      replaced |= _wcsnicmp(entry.c_str(), (name + L"=").c_str(), name.size() + 1) == 0;
-    if (!replaced) block.insert(block.end(), entry.begin(), entry.end() + 1);
-  }
-  FreeEnvironmentStringsW(strings);
-  for (const auto& [name, value] : set) {
-    std::wstring entry = name + L"=" + value;
-    block.insert(block.end(), entry.c_str(), entry.c_str() + entry.size() + 1);
-  }
-  block.push_back(L'\0');
-  return block;
-}
-
-// Runs Installer.exe with `arguments` and returns its exit code.
-DWORD RunInstaller(const std::wstring& arguments,
-                   const std::vector<std::pair<std::wstring, std::wstring>>& env = {}) {
-  std::wstring command = L"\"" + InstallerPath() + L"\" " + arguments;
-  std::vector<wchar_t> block = Environment(env);
-  STARTUPINFOW startup = {sizeof(startup)};
-  PROCESS_INFORMATION process = {};
-  if (!CreateProcessW(InstallerPath().c_str(), command.data(), nullptr, nullptr, FALSE,
-                      CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr, &startup, &process))
-    return 9999;
-  // Keep this thread's windows answering while the child looks for them.
-  while (MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 60000, QS_ALLINPUT) ==
-         WAIT_OBJECT_0 + 1) {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-  }
-  DWORD code = 9998;
-  GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return code;
+// Runs the program under test with `arguments` (and environment variables
+// replaced) and returns its exit code; this thread's windows keep answering
+// while the child looks for them.
+std::optional<DWORD> RunInstaller(
+    const std::wstring& arguments,
+    const std::vector<std::pair<std::wstring, std::wstring>>& env = {}) {
+  test::RunOptions options;
+  options.environment = env;
+  options.pump_messages = true;
+  return test::RunProgram(InstallerPath(), arguments, options);
 }
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -159,19 +131,13 @@ std::wstring ScheduledLibraryUnder(const std::wstring& parent) {
   return {};
 }
 
-std::wstring CommonAppData() {
-  wchar_t path[MAX_PATH] = {};
-  SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path);
-  return path;
-}
-
 TEST(InstallerRun, WorkspaceIsLeftForTheRestart) {
   REQUIRE_BASE_LIBRARY();
   HeldInstance running;
   ASSERT_TRUE(running.held());
   test::ClearPendingRenames();
   EXPECT_EQ(RunInstaller(L"/s"), 105u);
-  std::wstring library = ScheduledLibraryUnder(TempFolder());
+  std::wstring library = ScheduledLibraryUnder(TempPath());
   ASSERT_FALSE(library.empty()) << "the workspace under the temporary folder is scheduled";
   EXPECT_NE(library.find(L"_base\\"), std::wstring::npos);
   EXPECT_TRUE(Exists(library)) << "and not deleted during the run";
@@ -188,33 +154,22 @@ TEST(InstallerRun, UnwritableTemporaryFolderFallsBackThenFails) {
   HeldInstance running;
   ASSERT_TRUE(running.held());
   test::ClearPendingRenames();
-  const std::wstring blocker = TempFolder() + L"temp_is_a_file";
+  const std::wstring blocker = TempPath() + L"temp_is_a_file";
   test::WriteText(blocker, "x");
   const std::vector<std::pair<std::wstring, std::wstring>> bad_temp = {
       {L"TEMP", blocker + L"\\tmp"}, {L"TMP", blocker + L"\\tmp"}};
 
   EXPECT_EQ(RunInstaller(L"/s", bad_temp), 105u);
-  std::wstring library = ScheduledLibraryUnder(CommonAppData());
+  std::wstring library = ScheduledLibraryUnder(test::CommonAppData());
   ASSERT_FALSE(library.empty()) << "the library lands under the common application data folder";
   EXPECT_TRUE(Exists(library));
   test::ClearPendingRenames();
 
   // With the common folder unusable too the run ends with 103.
-  RegKey shell_folders;
-  ASSERT_EQ(shell_folders.Open(HKEY_LOCAL_MACHINE,
-                               L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell "
-                               L"Folders",
-                               KEY_QUERY_VALUE | KEY_SET_VALUE),
-            ERROR_SUCCESS);
-  auto saved = shell_folders.ReadString(L"Common AppData");
-  ASSERT_EQ(shell_folders.WriteString(L"Common AppData", blocker + L"\\data", REG_EXPAND_SZ),
-            ERROR_SUCCESS);
+  test::CommonAppDataRedirect common_app_data;
+  ASSERT_EQ(common_app_data.Point(blocker + L"\\data"), ERROR_SUCCESS);
   EXPECT_EQ(RunInstaller(L"/s", bad_temp), 103u);
   EXPECT_EQ(RunInstaller(L"", bad_temp), 103u) << "also before any window";
-  if (saved)
-    shell_folders.WriteString(L"Common AppData", *saved, REG_EXPAND_SZ);
-  else
-    shell_folders.DeleteValue(L"Common AppData");
 }
 
 size_t ScheduledWorkspaceCount() {
@@ -270,13 +225,13 @@ TEST(InstallerRun, ShellRecordsOfTheProgramAreCleaned) {
 TEST(InstallerRun, MissingGdiPlusEndsWith102) {
   REQUIRE_BASE_LIBRARY();
   // A copy beside a broken gdiplus.dll that must be used (no built-in fallback).
-  const std::wstring folder = TempFolder() + L"no_gdiplus";
+  const std::wstring folder = TempPath() + L"no_gdiplus";
   CreateDirectoryW(folder.c_str(), nullptr);
   const std::wstring copy = folder + L"\\Installer.exe";
   ASSERT_TRUE(CopyFileW(InstallerPath().c_str(), copy.c_str(), FALSE));
   test::WriteText(folder + L"\\gdiplus.dll", "not a library");
   g_installer = copy;
-  DWORD code = RunInstaller(L"/s", {{L"WINEDLLOVERRIDES", L"gdiplus=n"}});
+  std::optional<DWORD> code = RunInstaller(L"/s", {{L"WINEDLLOVERRIDES", L"gdiplus=n"}});
   g_installer.clear();
   EXPECT_EQ(code, 102u);
   HeldInstance running;

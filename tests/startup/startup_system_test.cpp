@@ -16,6 +16,8 @@
 #include "startup/startup_sequence.h"
 #include "startup/workspace.h"
 #include "startup/test_files.h"
+#include "support/run_program.h"
+#include "support/test_paths.h"
 
 namespace norvale {
 namespace {
@@ -23,7 +25,7 @@ namespace {
 using test::Exists;
 using test::NtPath;
 using test::PendingDeletions;
-using test::TempFolder;
+using test::TempPath;
 using test::WriteText;
 
 bool Contains(const std::vector<std::wstring>& list, const std::wstring& item) {
@@ -40,12 +42,12 @@ size_t IndexOf(const std::vector<std::wstring>& list, const std::wstring& item) 
 
 TEST(DelayedDelete, FolderEntriesThenFolderNothingAtOnce) {
   test::ClearPendingRenames();
-  const std::wstring folder = TempFolder() + L"delayed_case";
+  const std::wstring folder = TempPath() + L"delayed_case";
   CreateDirectoryW(folder.c_str(), nullptr);
   CreateDirectoryW((folder + L"\\sub").c_str(), nullptr);
   WriteText(folder + L"\\a.dll", "a");
   WriteText(folder + L"\\sub\\deep.txt", "deep");
-  const std::wstring lone = TempFolder() + L"lone.txt";
+  const std::wstring lone = TempPath() + L"lone.txt";
   WriteText(lone, "lone");
 
   EXPECT_TRUE(ScheduleFolderDeletion(folder));
@@ -84,27 +86,21 @@ TEST(FindWindowByClass, FindsATopLevelWindowOfTheClass) {
   EXPECT_EQ(FindWindowByClass(L"NorvaleLookupTestClass"), nullptr);
 }
 
-std::wstring CommonAppData() {
-  wchar_t path[MAX_PATH] = {};
-  SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path);
-  return path;
-}
-
 // The library resource of this test program stands in for the installer's.
 TEST(Workspace, TemporaryFolderElseCommonApplicationData) {
   test::ClearPendingRenames();
   Workspace workspace;
-  ASSERT_TRUE(PrepareWorkspace(TempFolder(), &workspace));
-  EXPECT_EQ(_wcsnicmp(workspace.folder.c_str(), TempFolder().c_str(), TempFolder().size()), 0);
+  ASSERT_TRUE(PrepareWorkspace(TempPath(), &workspace));
+  EXPECT_EQ(_wcsnicmp(workspace.folder.c_str(), TempPath().c_str(), TempPath().size()), 0);
   EXPECT_EQ(workspace.library, workspace.folder + L"\\Devavirozir.dll");
   EXPECT_TRUE(Exists(workspace.library));
 
   // A temporary folder below a file cannot hold a workspace.
-  const std::wstring blocker = TempFolder() + L"not_a_folder";
+  const std::wstring blocker = TempPath() + L"not_a_folder";
   WriteText(blocker, "x");
   Workspace fallback;
   ASSERT_TRUE(PrepareWorkspace(blocker + L"\\", &fallback));
-  const std::wstring common = CommonAppData();
+  const std::wstring common = test::CommonAppData();
   EXPECT_EQ(_wcsnicmp(fallback.folder.c_str(), common.c_str(), common.size()), 0)
       << "landed in " << std::string(fallback.folder.begin(), fallback.folder.end());
   EXPECT_TRUE(Exists(fallback.library));
@@ -115,26 +111,16 @@ TEST(Workspace, TemporaryFolderElseCommonApplicationData) {
   EXPECT_TRUE(first_scheduled) << "the failed first workspace is scheduled for deletion";
 
   // When the common folder cannot be made either, there is no workspace.
-  RegKey shell_folders;
-  ASSERT_EQ(shell_folders.Open(HKEY_LOCAL_MACHINE,
-                               L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell "
-                               L"Folders",
-                               KEY_QUERY_VALUE | KEY_SET_VALUE),
-            ERROR_SUCCESS);
-  auto saved = shell_folders.ReadString(L"Common AppData");
-  ASSERT_EQ(shell_folders.WriteString(L"Common AppData", blocker + L"\\data", REG_EXPAND_SZ),
-            ERROR_SUCCESS);
+  test::CommonAppDataRedirect common_app_data;
+  ASSERT_EQ(common_app_data.Point(blocker + L"\\data"), ERROR_SUCCESS);
   Workspace none;
   EXPECT_FALSE(PrepareWorkspace(blocker + L"\\", &none));
-  if (saved)
-    shell_folders.WriteString(L"Common AppData", *saved, REG_EXPAND_SZ);
-  else
-    shell_folders.DeleteValue(L"Common AppData");
+  common_app_data.Restore();
   test::ClearPendingRenames();
 }
 
 TEST(ProductFacts, ReadFromAnExistingInstallation) {
-  const std::wstring folder = TempFolder() + L"installed_product";
+  const std::wstring folder = TempPath() + L"installed_product";
   CreateDirectoryW(folder.c_str(), nullptr);
   // This program's own version block plays VXVer.dll.
   ASSERT_TRUE(CopyFileW(test::OwnExe().c_str(), (folder + L"\\VXVer.dll").c_str(), FALSE));
@@ -180,21 +166,14 @@ TEST(SilentPath, DefaultFolderUnderThe32BitProgramFiles) {
 
 // Runs a copy of this program under `name` with only the child check enabled.
 DWORD RunCopyNamed(const std::wstring& name, const std::wstring& expected) {
-  const std::wstring copy = TempFolder() + name;
+  const std::wstring copy = TempPath() + name;
   if (!CopyFileW(test::OwnExe().c_str(), copy.c_str(), FALSE)) return 1000;
-  SetEnvironmentVariableW(L"NORVALE_EXPECTED_CHANNEL", expected.c_str());
-  std::wstring command = L"\"" + copy + L"\" --gtest_filter=OwnFileName.ChildReportsChannel";
-  STARTUPINFOW startup = {sizeof(startup)};
-  PROCESS_INFORMATION process = {};
-  if (!CreateProcessW(copy.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process))
-    return 1001;
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD code = 1002;
-  GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  SetEnvironmentVariableW(L"NORVALE_EXPECTED_CHANNEL", nullptr);
+  test::RunOptions options;
+  options.limit_ms = INFINITE;
+  options.environment = {{L"NORVALE_EXPECTED_CHANNEL", expected}};
+  const DWORD code = test::RunProgram(copy, L"--gtest_filter=OwnFileName.ChildReportsChannel",
+                                      options)
+                         .value_or(1001);
   DeleteFileW(copy.c_str());
   return code;
 }

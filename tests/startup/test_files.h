@@ -2,28 +2,16 @@
 #pragma once
 
 #include <windows.h>
+#include <shlobj.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/reg_key.h"
+#include "support/pending_renames.h"
+
 namespace norvale::test {
-
-inline std::wstring OwnExe() {
-  wchar_t path[MAX_PATH];
-  DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  return std::wstring(path, n);
-}
-
-inline std::wstring BinFolder() {
-  std::wstring exe = OwnExe();
-  return exe.substr(0, exe.find_last_of(L'\\'));
-}
-
-inline std::wstring TempFolder() {
-  wchar_t path[MAX_PATH];
-  DWORD n = GetTempPathW(MAX_PATH, path);
-  return std::wstring(path, n);
-}
 
 inline bool Exists(const std::wstring& path) {
   return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -40,37 +28,54 @@ inline void WriteText(const std::wstring& path, const char* text) {
 // The sources of PendingFileRenameOperations whose target is empty (deletions).
 inline std::vector<std::wstring> PendingDeletions() {
   std::vector<std::wstring> sources;
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0,
-                    KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-    return sources;
-  DWORD size = 0;
-  DWORD type = 0;
-  RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, &type, nullptr, &size);
-  std::vector<wchar_t> data(size / sizeof(wchar_t) + 2, L'\0');
-  if (size && RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, &type,
-                               reinterpret_cast<BYTE*>(data.data()), &size) == ERROR_SUCCESS) {
-    size_t count = size / sizeof(wchar_t);
-    for (size_t i = 0; i < count && data[i];) {
-      std::wstring source(&data[i]);
-      i += source.size() + 1;
-      std::wstring target(i < count ? &data[i] : L"");
-      i += target.size() + 1;
-      if (target.empty()) sources.push_back(source);
-    }
-  }
-  RegCloseKey(key);
+  for (const auto& [source, target] : RecordedRenames())
+    if (target.empty()) sources.push_back(source);
   return sources;
 }
 
-inline void ClearPendingRenames() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0,
-                    KEY_SET_VALUE, &key) != ERROR_SUCCESS)
-    return;
-  RegDeleteValueW(key, L"PendingFileRenameOperations");
-  RegCloseKey(key);
+// The machine's common application data folder, as programs see it now.
+inline std::wstring CommonAppData() {
+  wchar_t path[MAX_PATH] = {};
+  SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path);
+  return path;
 }
+
+// Points the machine's "Common AppData" shell folder elsewhere, so that
+// programs cannot use it; Restore (or the end of the object) puts the old
+// value back, or removes the value when there was none.
+class CommonAppDataRedirect {
+ public:
+  CommonAppDataRedirect() = default;
+  CommonAppDataRedirect(const CommonAppDataRedirect&) = delete;
+  CommonAppDataRedirect& operator=(const CommonAppDataRedirect&) = delete;
+  ~CommonAppDataRedirect() { Restore(); }
+
+  // The registry's result of the first step that failed, or ERROR_SUCCESS.
+  LONG Point(const std::wstring& path) {
+    LONG opened = key_.Open(HKEY_LOCAL_MACHINE, kShellFolders, KEY_QUERY_VALUE | KEY_SET_VALUE);
+    if (opened != ERROR_SUCCESS) return opened;
+    saved_ = key_.ReadString(kValue);
+    changed_ = true;
+    return key_.WriteString(kValue, path, REG_EXPAND_SZ);
+  }
+
+  void Restore() {
+    if (!changed_) return;
+    changed_ = false;
+    if (saved_)
+      key_.WriteString(kValue, *saved_, REG_EXPAND_SZ);
+    else
+      key_.DeleteValue(kValue);
+  }
+
+ private:
+  static constexpr wchar_t kShellFolders[] =
+      L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+  static constexpr wchar_t kValue[] = L"Common AppData";
+  RegKey key_;
+  std::optional<std::wstring> saved_;
+  bool changed_ = false;
+};
 
 // "\??\" followed by the path, as the session manager records it.
 inline std::wstring NtPath(const std::wstring& path) { return L"\\??\\" + path; }

@@ -10,6 +10,7 @@
 #include "payload/image/VXImageHlp.h"
 #include "payload/image/image_last_error.h"
 #include "payload/image/image_verify.h"
+#include "support/test_paths.h"
 
 namespace norvale {
 namespace {
@@ -81,7 +82,7 @@ TEST(ImageDigest, RangesAgainstHandMadeStreams) {
 }
 
 TEST(ImageDigest, PeChecksumMatchesAnIndependentSum) {
-  std::vector<uint8_t> image = ReadAll(BesideTest(L"image_fixture.dll"));
+  std::vector<uint8_t> image = ReadAll(test::BinFile(L"image_fixture.dll"));
   ASSERT_GT(image.size(), 1024u);
   uint32_t at = FactsOf(image).checksum_offset;
   for (size_t extra : {0u, 1u, 2u, 3u, 70001u}) {  // odd lengths end on half a word
@@ -132,7 +133,7 @@ void Put32(std::vector<uint8_t>* v, size_t at, uint32_t x) {
 }
 
 TEST(ImageParse, MalformedHeaders) {
-  const std::vector<uint8_t> signed_image = ReadAll(BesideTest(L"imgsig_cert2.dll"));
+  const std::vector<uint8_t> signed_image = ReadAll(test::BinFile(L"imgsig_cert2.dll"));
   ASSERT_GT(signed_image.size(), 1024u);
   const ImageFacts good = FactsOf(signed_image);
   ASSERT_EQ(good.certificates.size(), 1u);

@@ -8,6 +8,7 @@
 #include "image_test_util.h"
 #include "payload/image/image_keys.h"
 #include "payload/image/machine_authorization_win.h"
+#include "support/test_paths.h"
 
 namespace norvale {
 namespace {
@@ -18,7 +19,7 @@ TEST(ImageMutation, NoCoveredChangeIsAccepted) {
   env.now = CurrentFileTime();
   for (const wchar_t* file : {L"imgsig_block.dll", L"imgsig_cert2.dll", L"imgsig_resource.dll",
                               L"imgsig_block_cert2.dll"}) {
-    std::vector<uint8_t> image = ReadAll(BesideTest(file));
+    std::vector<uint8_t> image = ReadAll(test::BinFile(file));
     ASSERT_GT(image.size(), 1024u);
     MutationStats stats = RunImageMutations(image, env, 0x5EED0001, 1500, 20.0);
     std::printf("%ls: %llu variants in %.1f s, %llu without verdict, verdicts 0/1/2/3: %llu/%llu/%llu/%llu\n", file,

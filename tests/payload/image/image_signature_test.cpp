@@ -15,6 +15,7 @@
 #include "payload/image/image_signature.h"
 #include "payload/image/image_verify.h"
 #include "payload/image/machine_authorization_win.h"
+#include "support/test_paths.h"
 
 namespace norvale {
 namespace {
@@ -57,10 +58,10 @@ class ImageSignatureTest : public ::testing::Test {
     SCOPED_TRACE(c.what);
     RemoveMachineAuthorization();
     if (c.authorization) IssueMachineAuthorization(c.authorization);
-    std::vector<uint8_t> image = ReadAll(BesideTest(c.file));
+    std::vector<uint8_t> image = ReadAll(test::BinFile(c.file));
     ASSERT_GT(image.size(), 1024u) << "fixture missing";
     if (c.tamper) c.tamper(&image);
-    std::wstring path = BesideTest(L"tampered.dll");
+    std::wstring path = test::BinFile(L"tampered.dll");
     ASSERT_TRUE(WriteAll(path, image));
     alignas(8) uint8_t buffer[kImageWorkBufferSize];
     ImageSignatureResult result;
@@ -146,7 +147,7 @@ TEST_F(ImageSignatureTest, AuthorizationRecordsThatDoNotCount) {
          key.WriteBinary(kMachineAuthorizationSignature, junk, sizeof(junk));
        }},
   };
-  std::wstring path = BesideTest(L"imgsig_cert1.dll");
+  std::wstring path = test::BinFile(L"imgsig_cert1.dll");
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     RemoveMachineAuthorization();
@@ -254,7 +255,7 @@ TEST_F(ImageSignatureTest, Tampering) {
 
 // Every byte of the block that the verifier does not interpret is still covered.
 TEST_F(ImageSignatureTest, EveryBlockHeaderAndTrailerByteCounts) {
-  std::vector<uint8_t> image = ReadAll(BesideTest(L"imgsig_block.dll"));
+  std::vector<uint8_t> image = ReadAll(test::BinFile(L"imgsig_block.dll"));
   ASSERT_GT(image.size(), 664u);
   VerifyEnvironment env;
   env.keys = &BuiltInImageKeys();
@@ -276,7 +277,7 @@ TEST_F(ImageSignatureTest, EveryBlockHeaderAndTrailerByteCounts) {
 }
 
 TEST_F(ImageSignatureTest, RecordsReachTheCaller) {
-  std::wstring path = BesideTest(L"imgsig_cert2_expired.dll");
+  std::wstring path = test::BinFile(L"imgsig_cert2_expired.dll");
   alignas(8) uint8_t buffer[kImageWorkBufferSize];
   ImageSignatureResult result;
   result.buffer = buffer;
@@ -311,7 +312,7 @@ TEST_F(ImageSignatureTest, RecordsReachTheCaller) {
 }
 
 TEST_F(ImageSignatureTest, FailuresAreRecordedWithoutDisturbingErrorValues) {
-  std::wstring missing = BesideTest(L"no_such_image.dll");
+  std::wstring missing = test::BinFile(L"no_such_image.dll");
   ImageSignatureResult result;
   ClearImageLastError();
   EXPECT_FALSE(VerifyImageSignature(missing.c_str(), &result, nullptr));
@@ -331,7 +332,7 @@ TEST_F(ImageSignatureTest, FailuresAreRecordedWithoutDisturbingErrorValues) {
 
   // A parse failure names the parser's unit.
   std::vector<uint8_t> not_pe(4096, 'x');
-  std::wstring path = BesideTest(L"not_pe.dll");
+  std::wstring path = test::BinFile(L"not_pe.dll");
   ASSERT_TRUE(WriteAll(path, not_pe));
   EXPECT_FALSE(VerifyImageSignature(path.c_str(), &result, nullptr));
   EXPECT_STREQ(GetImageLastError().unit, "VXImageHlp.cpp");
@@ -341,7 +342,7 @@ TEST_F(ImageSignatureTest, FailuresAreRecordedWithoutDisturbingErrorValues) {
 
 TEST(ImageSignatureChecksum, SignerSetsTheStandardPeChecksum) {
   for (const wchar_t* file : {L"imgsig_cert1.dll", L"imgsig_cert2.dll", L"imgsig_block_cert2.dll"}) {
-    std::vector<uint8_t> image = ReadAll(BesideTest(file));
+    std::vector<uint8_t> image = ReadAll(test::BinFile(file));
     ImageFacts facts = FactsOf(image);
     EXPECT_EQ(facts.header_checksum, IndependentPeChecksum(image, facts.checksum_offset)) << file;
   }

@@ -11,7 +11,6 @@
 
 namespace norvale {
 
-std::wstring BesideTest(const std::wstring& name);
 std::vector<uint8_t> ReadAll(const std::wstring& path);
 bool WriteAll(const std::wstring& path, const std::vector<uint8_t>& bytes);
 ImageFacts FactsOf(const std::vector<uint8_t>& image);
