@@ -52,21 +52,21 @@ std::string ByteArray(const std::string& name, const std::vector<uint8_t>& bytes
 
 }  // namespace
 
-const std::vector<KeySpec>& KeySpecs() {
-  static const std::vector<KeySpec> specs = {
+const std::vector<KeyKind>& KeyKinds() {
+  static const std::vector<KeyKind> kinds = {
       {"block", 4096}, {"production", 2048}, {"test", 2048}, {"resource", 1024}, {"machine", 2048}};
-  return specs;
+  return kinds;
 }
 
 bool GenerateKeys(const std::string& dir) {
   mkdir(dir.c_str(), 0700);
-  for (const auto& spec : KeySpecs()) {
-    std::string path = KeyPath(dir, spec.name);
+  for (const auto& kind : KeyKinds()) {
+    std::string path = KeyPath(dir, kind.name);
     struct stat st;
     if (stat(path.c_str(), &st) == 0) continue;  // keep keys already made
-    UniquePkey key(EVP_RSA_gen(static_cast<unsigned>(spec.bits)));
+    UniquePkey key(EVP_RSA_gen(static_cast<unsigned>(kind.bits)));
     if (!key) {
-      std::fprintf(stderr, "vxsign: cannot generate the %s key\n", spec.name);
+      std::fprintf(stderr, "vxsign: cannot generate the %s key\n", kind.name);
       return false;
     }
     std::string temp = path + ".tmp";
@@ -100,16 +100,16 @@ bool WritePublicSource(const std::string& dir, const std::string& out) {
       "// image verifier trusts. Do not edit.\n"
       "#include \"payload/image/image_keys.h\"\n\nnamespace norvale {\nnamespace {\n\n";
   std::string table;
-  for (const auto& spec : KeySpecs()) {
-    UniquePkey key = LoadKey(dir, spec.name);
+  for (const auto& kind : KeyKinds()) {
+    UniquePkey key = LoadKey(dir, kind.name);
     std::vector<uint8_t> n, e;
     if (!key || !KeyParam(key.get(), OSSL_PKEY_PARAM_RSA_N, &n) || !KeyParam(key.get(), OSSL_PKEY_PARAM_RSA_E, &e))
       return false;
-    if (n.size() * 8 != size_t(spec.bits)) {
-      std::fprintf(stderr, "vxsign: the %s key must have %d bits\n", spec.name, spec.bits);
+    if (n.size() * 8 != size_t(kind.bits)) {
+      std::fprintf(stderr, "vxsign: the %s key must have %d bits\n", kind.name, kind.bits);
       return false;
     }
-    std::string stem = spec.name;
+    std::string stem = kind.name;
     text += ByteArray(stem + "_modulus", n) + ByteArray(stem + "_exponent", e) + "\n";
     table += "      {" + stem + "_modulus, sizeof(" + stem + "_modulus), " + stem + "_exponent, sizeof(" + stem +
              "_exponent)},\n";

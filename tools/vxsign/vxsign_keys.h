@@ -16,13 +16,13 @@ struct PkeyFree {
 };
 using UniquePkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
 
-struct KeySpec {
+struct KeyKind {
   const char* name;  // file stem in the keys folder
   int bits;
 };
 
 // block 4096, production 2048, test 2048, resource 1024, machine 2048.
-const std::vector<KeySpec>& KeySpecs();
+const std::vector<KeyKind>& KeyKinds();
 
 bool GenerateKeys(const std::string& dir);
 UniquePkey LoadKey(const std::string& dir, const char* name);
