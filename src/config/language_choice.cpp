@@ -71,6 +71,9 @@ LanguageChoice ChooseFreshLanguage(const ResourceIni& ini, LANGID ui_language) {
   if (ini.GetInt(kDefaultSection, L"force_lang", 0) == 1) {
     choice.code = ini.GetString(kDefaultSection, L"appname");
     choice.forced = true;
+    // A forced language that names none still gets the system's, and the
+    // menu offers that code rather than an empty entry.
+    if (choice.code.empty()) choice.code = DefaultLanguageForSystem(ui_language);
     choice.offered.push_back(choice.code);
     return choice;
   }

@@ -87,6 +87,17 @@ TEST(LanguageChoice, ForcedLanguageIsOfferedAlone) {
   EXPECT_EQ(choice.code, L"tr");
   EXPECT_TRUE(choice.forced);
   EXPECT_EQ(choice.offered, std::vector<std::wstring>{L"tr"});
+
+  // Forced without "appname": the system's language, still offered alone.
+  const std::wstring text =
+      L"[default]\r\nforce_lang=1\r\nlanguages=en;ru\r\n[en]\r\nlang_code=1033\r\n"
+      L"[ru]\r\nlang_code=1049\r\n";
+  ResourceIni unnamed;
+  ASSERT_TRUE(unnamed.Parse(text.data(), text.size() * sizeof(wchar_t)));
+  choice = ChooseFreshLanguage(unnamed, 1092);
+  EXPECT_EQ(choice.code, L"ru");
+  EXPECT_TRUE(choice.forced);
+  EXPECT_EQ(choice.offered, std::vector<std::wstring>{L"ru"});
 }
 
 TEST(LanguageChoice, CodesKeepTheirConfiguredSpelling) {
