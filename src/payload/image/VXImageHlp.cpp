@@ -104,9 +104,13 @@ bool ParseSignatureResource(CParseBuffer& buf, const std::vector<Section>& secti
   if (data_rva < sec->virtual_address || data_rva - sec->virtual_address > sec->raw_size ||
       sec->raw_size - (data_rva - sec->virtual_address) < kResourceSignatureSize)
     IMAGE_FAIL("resource data outside its section");
-  facts->resource_offset = sec->raw_offset + (data_rva - sec->virtual_address);
+  // Both terms come from the file; their sum may pass 4 GB and must not wrap
+  // round to bytes near the start of the file.
+  const uint64_t offset = uint64_t(sec->raw_offset) + (data_rva - sec->virtual_address);
+  if (!buf.Read(offset, kResourceSignatureSize, facts->resource_signature)) return false;
+  if (offset > 0xFFFFFFFFu) IMAGE_FAIL("resource data outside its section");
+  facts->resource_offset = uint32_t(offset);
   facts->resource_section_offset = sec->raw_offset;
-  if (!buf.Read(facts->resource_offset, kResourceSignatureSize, facts->resource_signature)) return false;
   facts->has_resource = true;
   return true;
 }

@@ -2,6 +2,7 @@
 // against an independent sum, and the parser's answers to malformed headers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -137,6 +138,7 @@ TEST(ImageParse, MalformedHeaders) {
   ASSERT_GT(signed_image.size(), 1024u);
   const ImageFacts good = FactsOf(signed_image);
   ASSERT_EQ(good.certificates.size(), 1u);
+  ASSERT_TRUE(good.has_resource);
   const uint32_t pe = good.pe_offset;
   using Edit = std::function<void(std::vector<uint8_t>*)>;
   struct Case {
@@ -176,6 +178,40 @@ TEST(ImageParse, MalformedHeaders) {
          Put32(v, good.cert_dir_offset, uint32_t(table));
          Put32(v, good.cert_dir_offset + 4, 257 * 8); },
        "more than 256 signature entries"},
+      {"resource data whose file offset passes 4 GB", [&](std::vector<uint8_t>* v) {
+         // The section moves to address 0x10 (the directory entry follows it)
+         // and claims 4 GB of raw data; the data entry points so far into it
+         // that its file offset plus its place would wrap round to byte 0x40.
+         const size_t table = pe + 24 + (*v)[pe + 20] + ((*v)[pe + 21] << 8);
+         size_t header = 0;
+         for (size_t i = 0; i < size_t((*v)[pe + 6] | ((*v)[pe + 7] << 8)); ++i) {
+           size_t h = table + 40 * i;
+           uint32_t raw = uint32_t((*v)[h + 20] | ((*v)[h + 21] << 8) | ((*v)[h + 22] << 16) |
+                                   (uint32_t((*v)[h + 23]) << 24));
+           if (raw == good.resource_section_offset) header = h;
+         }
+         ASSERT_NE(header, 0u);
+         uint32_t va = uint32_t((*v)[header + 12] | ((*v)[header + 13] << 8) | ((*v)[header + 14] << 16) |
+                                (uint32_t((*v)[header + 15]) << 24));
+         uint32_t rva = va + (good.resource_offset - good.resource_section_offset);
+         uint8_t entry[8];
+         for (int i = 0; i < 4; ++i) {
+           entry[i] = uint8_t(rva >> (8 * i));
+           entry[4 + i] = uint8_t(kResourceSignatureSize >> (8 * i));
+         }
+         auto at = std::search(v->begin() + long(good.resource_section_offset), v->end(), entry, entry + 8);
+         ASSERT_NE(at, v->end());
+         const uint32_t moved = 0x10;
+         const size_t directory = pe + 24 + (good.pe32 ? 96 : 112) + 2 * 8;
+         const uint32_t directory_rva =
+             uint32_t((*v)[directory] | ((*v)[directory + 1] << 8) | ((*v)[directory + 2] << 16) |
+                      (uint32_t((*v)[directory + 3]) << 24));
+         Put32(v, directory, moved + (directory_rva - va));
+         Put32(v, header + 12, moved);
+         Put32(v, header + 16, 0xFFFFFFFFu);
+         Put32(v, size_t(at - v->begin()), moved - good.resource_section_offset + 0x40);
+       },
+       "file shorter than the requested range"},
   };
   for (const auto& c : cases) {
     std::vector<uint8_t> v = signed_image;
