@@ -6,7 +6,6 @@
 #include <ole2.h>
 #include <shlobj.h>
 #include <shellapi.h>
-#include <shlwapi.h>
 
 #include "common/os_facts.h"
 #include "common/product_info.h"
@@ -124,7 +123,9 @@ int RunInteractivePath(HINSTANCE instance, int show) {
 }  // namespace
 
 std::wstring DefaultInstallFolder() {
-  int folder = IsOS(OS_WOW6432) ? CSIDL_PROGRAM_FILESX86 : CSIDL_PROGRAM_FILES;
+  // The WOW64 fact rather than IsOS(OS_WOW6432): Windows XP's shlwapi exports
+  // IsOS by ordinal only, and a by-name import would keep the program from loading.
+  int folder = CurrentOsFacts().wow64 ? CSIDL_PROGRAM_FILESX86 : CSIDL_PROGRAM_FILES;
   wchar_t path[MAX_PATH] = {};
   if (FAILED(SHGetFolderPathW(nullptr, folder, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
   return JoinPath(path, L"Norvale\\Vanta Security");

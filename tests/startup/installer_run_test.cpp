@@ -1,15 +1,18 @@
-// Installer.exe end to end: a second instance, the workspace fallback and the
-// workspace left for deletion at the next restart. The program is started
-// the way a user or script would, and judged by its exit code and traces.
+// Installer.exe end to end: a second instance, the workspace fallback, the
+// workspace left for deletion at the next restart, and an import table older
+// Windows can load. The program is started the way a user or script would,
+// and judged by its exit code and traces.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "common/reg_key.h"
+#include "common/unique_handle.h"
 #include "startup/test_files.h"
 #include "support/run_program.h"
 #include "support/test_paths.h"
@@ -220,6 +223,53 @@ TEST(InstallerRun, ShellRecordsOfTheProgramAreCleaned) {
   DestroyWindow(other);
   DestroyWindow(first);
   test::ClearPendingRenames();
+}
+
+// The functions `path` imports by name from `dll` (any case), read from the
+// file's import directory.
+std::vector<std::string> NamedImports(const std::wstring& path, const char* dll) {
+  std::vector<std::string> names;
+  UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              0, nullptr));
+  if (!file) return names;
+  UniqueHandle mapping(CreateFileMappingW(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+  if (!mapping) return names;
+  UniqueMappedView view(MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0));
+  if (!view) return names;
+  auto* base = static_cast<const BYTE*>(view.get());
+  auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
+  const IMAGE_SECTION_HEADER* sections = IMAGE_FIRST_SECTION(nt);
+  auto at = [&](DWORD rva) -> const BYTE* {
+    for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i) {
+      const IMAGE_SECTION_HEADER& s = sections[i];
+      if (rva >= s.VirtualAddress && rva < s.VirtualAddress + s.SizeOfRawData)
+        return base + s.PointerToRawData + (rva - s.VirtualAddress);
+    }
+    return nullptr;
+  };
+  DWORD directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress;
+  for (auto* entry = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(at(directory));
+       entry && entry->Name; ++entry) {
+    if (_stricmp(reinterpret_cast<const char*>(at(entry->Name)), dll) != 0) continue;
+    DWORD thunks = entry->OriginalFirstThunk ? entry->OriginalFirstThunk : entry->FirstThunk;
+    for (auto* thunk = reinterpret_cast<const IMAGE_THUNK_DATA32*>(at(thunks));
+         thunk && thunk->u1.AddressOfData; ++thunk) {
+      if (IMAGE_SNAP_BY_ORDINAL32(thunk->u1.Ordinal)) continue;
+      auto* by_name = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(at(thunk->u1.AddressOfData));
+      if (by_name) names.push_back(reinterpret_cast<const char*>(by_name->Name));
+    }
+  }
+  return names;
+}
+
+// Windows XP's shlwapi exports some functions by ordinal only: importing one
+// by name keeps the program from loading there at all.
+TEST(InstallerImage, NoByNameImportsXpExportsOnlyByOrdinal) {
+  const std::vector<std::string> shlwapi = NamedImports(InstallerPath(), "shlwapi.dll");
+  ASSERT_FALSE(NamedImports(InstallerPath(), "kernel32.dll").empty()) << "import table read";
+  for (const char* ordinal_only : {"IsOS", "SHCreateMemStream"})
+    EXPECT_EQ(std::count(shlwapi.begin(), shlwapi.end(), ordinal_only), 0) << ordinal_only;
 }
 
 TEST(InstallerRun, MissingGdiPlusEndsWith102) {
