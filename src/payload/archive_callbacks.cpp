@@ -30,22 +30,11 @@ class CPropVariant {
 
 // ---- open callback ----
 
-STDMETHODIMP CArchiveOpenCallback::QueryInterface(REFIID iid, void** out) {
-  *out = nullptr;
+void* CArchiveOpenCallback::FindInterface(REFIID iid) {
   if (iid == IID_IUnknown || iid == IID_IArchiveOpenCallback)
-    *out = static_cast<IArchiveOpenCallback*>(this);
-  else if (iid == IID_ICryptoGetTextPassword)
-    *out = static_cast<ICryptoGetTextPassword*>(this);
-  else
-    return E_NOINTERFACE;
-  AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP_(ULONG) CArchiveOpenCallback::Release() {
-  const ULONG left = refs_.Remove();
-  if (left == 0) delete this;
-  return left;
+    return static_cast<IArchiveOpenCallback*>(this);
+  if (iid == IID_ICryptoGetTextPassword) return static_cast<ICryptoGetTextPassword*>(this);
+  return nullptr;
 }
 
 Z7_COM7F_IMF(CArchiveOpenCallback::SetTotal(const UInt64*, const UInt64*)) { return S_OK; }
@@ -66,22 +55,11 @@ void CArchiveExtractCallback::Init(IInArchive* archive, const std::wstring& outp
   archive_->GetNumberOfItems(&item_count_);
 }
 
-STDMETHODIMP CArchiveExtractCallback::QueryInterface(REFIID iid, void** out) {
-  *out = nullptr;
+void* CArchiveExtractCallback::FindInterface(REFIID iid) {
   if (iid == IID_IUnknown || iid == IID_IProgress || iid == IID_IArchiveExtractCallback)
-    *out = static_cast<IArchiveExtractCallback*>(this);
-  else if (iid == IID_ICryptoGetTextPassword)
-    *out = static_cast<ICryptoGetTextPassword*>(this);
-  else
-    return E_NOINTERFACE;
-  AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP_(ULONG) CArchiveExtractCallback::Release() {
-  const ULONG left = refs_.Remove();
-  if (left == 0) delete this;
-  return left;
+    return static_cast<IArchiveExtractCallback*>(this);
+  if (iid == IID_ICryptoGetTextPassword) return static_cast<ICryptoGetTextPassword*>(this);
+  return nullptr;
 }
 
 Z7_COM7F_IMF(CArchiveExtractCallback::SetTotal(UInt64)) { return S_OK; }

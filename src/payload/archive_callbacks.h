@@ -10,29 +10,25 @@
 
 namespace norvale {
 
-class CArchiveOpenCallback final : public IArchiveOpenCallback, public ICryptoGetTextPassword {
+class CArchiveOpenCallback final
+    : public CComObject<CArchiveOpenCallback, IArchiveOpenCallback, ICryptoGetTextPassword> {
  public:
-  STDMETHOD(QueryInterface)(REFIID iid, void** out) override;
-  STDMETHOD_(ULONG, AddRef)() override { return refs_.Add(); }
-  STDMETHOD_(ULONG, Release)() override;
+  void* FindInterface(REFIID iid);
   Z7_IFACE_COM7_IMP(IArchiveOpenCallback)
   Z7_IFACE_COM7_IMP(ICryptoGetTextPassword)
 
  private:
-  CComRefCount refs_;
   bool password_defined_ = false;
 };
 
-class CArchiveExtractCallback final : public IArchiveExtractCallback,
-                                      public ICryptoGetTextPassword {
+class CArchiveExtractCallback final
+    : public CComObject<CArchiveExtractCallback, IArchiveExtractCallback, ICryptoGetTextPassword> {
  public:
   // `archive` must stay open while the callback is in use.
   void Init(IInArchive* archive, const std::wstring& output_folder, IExtractCallback* callback);
   UInt64 failed_items() const { return failed_items_; }
 
-  STDMETHOD(QueryInterface)(REFIID iid, void** out) override;
-  STDMETHOD_(ULONG, AddRef)() override { return refs_.Add(); }
-  STDMETHOD_(ULONG, Release)() override;
+  void* FindInterface(REFIID iid);
   Z7_IFACE_COM7_IMP(IProgress)
   Z7_IFACE_COM7_IMP(IArchiveExtractCallback)
   Z7_IFACE_COM7_IMP(ICryptoGetTextPassword)
@@ -41,7 +37,6 @@ class CArchiveExtractCallback final : public IArchiveExtractCallback,
   HRESULT ReadItemFacts(UInt32 index);
   HRESULT OpenItemTarget(ISequentialOutStream** out_stream);
 
-  CComRefCount refs_;
   IInArchive* archive_ = nullptr;
   UInt32 item_count_ = 0;
   std::wstring output_folder_;

@@ -25,22 +25,11 @@ bool CInFileStream::Open(const wchar_t* path) {
   return file_.valid();
 }
 
-STDMETHODIMP CInFileStream::QueryInterface(REFIID iid, void** out) {
-  *out = nullptr;
+void* CInFileStream::FindInterface(REFIID iid) {
   if (iid == IID_IUnknown || iid == IID_ISequentialInStream || iid == IID_IInStream)
-    *out = static_cast<IInStream*>(this);
-  else if (iid == IID_IStreamGetSize)
-    *out = static_cast<IStreamGetSize*>(this);
-  else
-    return E_NOINTERFACE;
-  AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP_(ULONG) CInFileStream::Release() {
-  const ULONG left = refs_.Remove();
-  if (left == 0) delete this;
-  return left;
+    return static_cast<IInStream*>(this);
+  if (iid == IID_IStreamGetSize) return static_cast<IStreamGetSize*>(this);
+  return nullptr;
 }
 
 Z7_COM7F_IMF(CInFileStream::Read(void* data, UInt32 size, UInt32* processed_size)) {
@@ -74,19 +63,10 @@ HRESULT COutFileStream::Close() {
   return CloseHandle(handle) ? S_OK : LastErrorResult();
 }
 
-STDMETHODIMP COutFileStream::QueryInterface(REFIID iid, void** out) {
-  *out = nullptr;
-  if (iid != IID_IUnknown && iid != IID_ISequentialOutStream && iid != IID_IOutStream)
-    return E_NOINTERFACE;
-  *out = static_cast<IOutStream*>(this);
-  AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP_(ULONG) COutFileStream::Release() {
-  const ULONG left = refs_.Remove();
-  if (left == 0) delete this;
-  return left;
+void* COutFileStream::FindInterface(REFIID iid) {
+  if (iid == IID_IUnknown || iid == IID_ISequentialOutStream || iid == IID_IOutStream)
+    return static_cast<IOutStream*>(this);
+  return nullptr;
 }
 
 Z7_COM7F_IMF(COutFileStream::Write(const void* data, UInt32 size, UInt32* processed_size)) {

@@ -7,24 +7,21 @@
 
 namespace norvale {
 
-class CInFileStream final : public IInStream, public IStreamGetSize {
+class CInFileStream final : public CComObject<CInFileStream, IInStream, IStreamGetSize> {
  public:
   // Opens an existing file for reading, shared for reading.
   bool Open(const wchar_t* path);
 
-  STDMETHOD(QueryInterface)(REFIID iid, void** out) override;
-  STDMETHOD_(ULONG, AddRef)() override { return refs_.Add(); }
-  STDMETHOD_(ULONG, Release)() override;
+  void* FindInterface(REFIID iid);
   Z7_IFACE_COM7_IMP(ISequentialInStream)
   Z7_IFACE_COM7_IMP(IInStream)
   Z7_IFACE_COM7_IMP(IStreamGetSize)
 
  private:
-  CComRefCount refs_;
   UniqueFile file_;
 };
 
-class COutFileStream final : public IOutStream {
+class COutFileStream final : public CComObject<COutFileStream, IOutStream> {
  public:
   // Creates (or truncates) the file: write access, shared read, normal attributes.
   bool Create(const wchar_t* path);
@@ -33,14 +30,11 @@ class COutFileStream final : public IOutStream {
   // Closes the file; the Win32 error of a failing close as an HRESULT.
   HRESULT Close();
 
-  STDMETHOD(QueryInterface)(REFIID iid, void** out) override;
-  STDMETHOD_(ULONG, AddRef)() override { return refs_.Add(); }
-  STDMETHOD_(ULONG, Release)() override;
+  void* FindInterface(REFIID iid);
   Z7_IFACE_COM7_IMP(ISequentialOutStream)
   Z7_IFACE_COM7_IMP(IOutStream)
 
  private:
-  CComRefCount refs_;
   UniqueFile file_;
   UInt64 bytes_written_ = 0;
 };

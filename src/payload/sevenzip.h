@@ -12,15 +12,33 @@
 
 namespace norvale {
 
-// A 7-Zip object's reference count; the object deletes itself at zero.
-// Atomic because the codec library may hold streams on its own threads.
-class CComRefCount {
+// IUnknown for an object handed to the codec library: `Self` derives from
+// this with the interfaces it implements and answers FindInterface(iid) with
+// the matching interface pointer, or null. The object deletes itself when
+// the last reference goes; the count is atomic because the codec library may
+// hold streams on its own threads.
+template <typename Self, typename... Interfaces>
+class CComObject : public Interfaces... {
  public:
-  ULONG Add() { return static_cast<ULONG>(InterlockedIncrement(&count_)); }
-  ULONG Remove() { return static_cast<ULONG>(InterlockedDecrement(&count_)); }
+  STDMETHOD(QueryInterface)(REFIID iid, void** out) override {
+    *out = static_cast<Self*>(this)->FindInterface(iid);
+    if (*out == nullptr) return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  STDMETHOD_(ULONG, AddRef)() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
+  STDMETHOD_(ULONG, Release)() override {
+    const ULONG left = static_cast<ULONG>(InterlockedDecrement(&refs_));
+    if (left == 0) delete static_cast<Self*>(this);
+    return left;
+  }
+
+ protected:
+  CComObject() = default;
+  ~CComObject() = default;
 
  private:
-  LONG count_ = 0;
+  LONG refs_ = 0;
 };
 
 // The HRESULT of a Win32 error code; E_FAIL when there is none.
