@@ -64,11 +64,14 @@ bool CWorkerThreadCore::StopThread(DWORD timeout) {
     }
     WaitForSingleObject(thread_.get(), rest);
   }
-  bool ended = WaitForSingleObject(thread_.get(), 0) == WAIT_OBJECT_0;
+  // A worker still running keeps its thread and event handles (it signals
+  // the event itself): closing them now would let a reused handle value be
+  // signalled, and a later stop could no longer reach the worker.
+  if (WaitForSingleObject(thread_.get(), 0) != WAIT_OBJECT_0) return false;
   thread_.reset();
   ready_.reset();
   thread_id_ = 0;
-  return ended;
+  return true;
 }
 
 HWND CWorkerThreadCore::WaitForWindow(DWORD timeout) {

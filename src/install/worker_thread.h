@@ -44,7 +44,8 @@ class CWorkerThreadCore {
   // stop request is posted to the worker's window once that exists (and with
   // it the worker's message queue), or not at all when the worker gave up
   // creating it, so it cannot get lost. True when the worker has ended (or
-  // none was running).
+  // none was running); false when the time ran out, and the worker is then
+  // kept so that a later stop can end it.
   bool StopThread(DWORD timeout);
 
   // Waits until the worker's window exists or the worker gave up; the window

@@ -46,6 +46,19 @@ TEST(WorkerThreadTest, StopReachesAWorkerThatHasNoQueueYet) {
   }
 }
 
+// A stop that runs out of time leaves the worker running with its handles,
+// so that a later stop still reaches it and waits for it.
+TEST(WorkerThreadTest, AStopThatTimedOutCanBeRepeated) {
+  CSlowStartWorker worker(1500);
+  ASSERT_TRUE(worker.StartThread());
+  const DWORD worker_id = worker.thread_id();
+  EXPECT_FALSE(worker.StopThread(100));  // the worker is still starting
+  EXPECT_EQ(worker.end_hook_thread.load(), 0u);
+  EXPECT_TRUE(worker.StopThread(INFINITE));
+  EXPECT_EQ(worker.end_hook_thread.load(), worker_id);
+  EXPECT_EQ(worker.window(), nullptr);
+}
+
 TEST(WorkerThreadTest, MessagesPostedToTheWindowAreHandledBeforeTheStop) {
   CSlowStartWorker worker(200);
   ASSERT_TRUE(worker.StartThread());
