@@ -180,17 +180,33 @@ TEST_F(InstallProcTest, MissingExtractedFileFailsWith110YetTheOthersAreCopied) {
   proc.RemoveWorkFolder();
 }
 
+// Whether the main program was already in the install folder when the stale
+// renames were cleaned (-1: the step did not run).
+int g_program_there_at_clean = -1;
+void RecordStepAndCopyState(InstallStep step, const InstallContext& context) {
+  RecordStep(step, context);
+  if (step == InstallStep::kCleanPendingRenames)
+    g_program_there_at_clean = FileExists(JoinPath(context.install_folder, L"VIRiziRozo.exe"));
+}
+
 TEST_F(InstallProcTest, UpdateModeCleansPendingRenamesBeforeTheCopy) {
   Config().previous_installation = true;
+  SetInstallStep(InstallStep::kCleanPendingRenames, &RecordStepAndCopyState);
+  g_program_there_at_clean = -1;
   CInstallProc proc;
   proc.set_settle_wait(0);
+  proc.PreparePayload();
+  ASSERT_EQ(proc.result_code(), kResultOk);
   proc.set_install_folder(install_);
-  proc.RunInstall();  // nothing extracted: nothing to copy, the steps still run
+  proc.RunInstall();
+  EXPECT_EQ(proc.result_code(), kResultOk);
   std::vector<InstallStep> steps = TakeSteps();
   ASSERT_GE(steps.size(), 3u);
   EXPECT_EQ(steps[0], InstallStep::kMaintenanceScript);
   EXPECT_EQ(steps[1], InstallStep::kCleanPendingRenames);
   EXPECT_EQ(steps[2], InstallStep::kRegisterProduct);
+  EXPECT_EQ(g_program_there_at_clean, 0) << "the renames must be cleaned before the copy";
+  EXPECT_TRUE(FileExists(JoinPath(install_, L"VIRiziRozo.exe")));
   proc.RemoveWorkFolder();
 }
 
