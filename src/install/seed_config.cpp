@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "common/unique_handle.h"
 #include "common/wstr.h"
 #include "install/work_folder.h"
@@ -29,48 +31,62 @@ bool WriteValue(const std::wstring& path, const wchar_t* section, const wchar_t*
   return WritePrivateProfileStringW(section, key, value.c_str(), path.c_str()) != FALSE;
 }
 
-bool SeedMainConfig(const SeedValues& values) {
+struct IniValue {
+  const wchar_t* section;
+  const wchar_t* key;
+  std::wstring value;
+};
+
+// One seeded file: its folder below the install folder (empty: the install
+// folder itself), its name and the values written into it in this order.
+struct SeedFileRow {
+  const wchar_t* folder;
+  const wchar_t* name;
+  std::vector<IniValue> values;
+};
+
+std::vector<SeedFileRow> SeedFiles(const SeedValues& values) {
+  return {
+      {L"", L"config.ini", {{L"UI", L"language", values.language}, {L"UI", L"title", values.title}}},
+      {L"i18n",
+       L"i18n.ini",
+       {{L"Main", L"Language", values.language},
+        {L"Main", L"DefaultLanguage", L"en"},
+        // Microsoft JhengHei and MingLiU: the traditional Chinese faces first.
+        {L"Font", L"Name1", L"\u5FAE\u8EDF\u6B63\u9ED1\u9AD4"},
+        {L"Font", L"Size1", L"-12"},
+        {L"Font", L"Name2", L"Tahoma"},
+        {L"Font", L"Size2", L"-12"},
+        {L"Font", L"Name3", L"\u7D30\u660E\u9AD4"},
+        {L"Font", L"Size3", L"-12"}}},
+      {L"softmgr",
+       L"AdvUtils.ini",
+       {{L"qurl", L"lang", values.language}, {L"qurl", L"default_lang", L"en"}}},
+  };
+}
+
+// Creates the file's folder, starts the file when it must and writes its values.
+bool SeedFile(const std::wstring& install_folder, const SeedFileRow& row,
+              bool previous_installation) {
+  // The seeds come before the first product file, so the folders may be new.
+  std::wstring folder = row.folder[0] ? JoinPath(install_folder, row.folder) : install_folder;
+  bool ok = CreateFolderTree(folder);
+  std::wstring path = JoinPath(folder, row.name);
+  ok &= PrepareIniFile(path, previous_installation);
+  for (const IniValue& value : row.values)
+    ok &= WriteValue(path, value.section, value.key, value.value);
+  return ok;
+}
+
+// An update keeps the channel the product already has.
+bool SeedChannel(const SeedValues& values) {
   std::wstring path = JoinPath(values.install_folder, L"config.ini");
-  // The seeds come before the first product file, so the folder may be new.
-  bool ok = CreateFolderTree(values.install_folder);
-  ok &= PrepareIniFile(path, values.previous_installation);
-  ok &= WriteValue(path, L"UI", L"language", values.language);
-  ok &= WriteValue(path, L"UI", L"title", values.title);
-  bool keep_channel = false;
   if (values.previous_installation) {
     wchar_t channel[kChannelBufferChars] = {};
     GetPrivateProfileStringW(L"UI", L"channel", L"", channel, kChannelBufferChars, path.c_str());
-    keep_channel = channel[0] != L'\0';
+    if (channel[0] != L'\0') return true;
   }
-  if (!keep_channel) ok &= WriteValue(path, L"UI", L"channel", values.channel);
-  return ok;
-}
-
-bool SeedLanguageConfig(const SeedValues& values) {
-  std::wstring folder = JoinPath(values.install_folder, L"i18n");
-  bool ok = CreateFolderTree(folder);
-  std::wstring path = folder + L"\\i18n.ini";
-  ok &= PrepareIniFile(path, values.previous_installation);
-  ok &= WriteValue(path, L"Main", L"Language", values.language);
-  ok &= WriteValue(path, L"Main", L"DefaultLanguage", L"en");
-  // Microsoft JhengHei and MingLiU: the traditional Chinese faces first.
-  ok &= WriteValue(path, L"Font", L"Name1", L"\u5FAE\u8EDF\u6B63\u9ED1\u9AD4");
-  ok &= WriteValue(path, L"Font", L"Size1", L"-12");
-  ok &= WriteValue(path, L"Font", L"Name2", L"Tahoma");
-  ok &= WriteValue(path, L"Font", L"Size2", L"-12");
-  ok &= WriteValue(path, L"Font", L"Name3", L"\u7D30\u660E\u9AD4");
-  ok &= WriteValue(path, L"Font", L"Size3", L"-12");
-  return ok;
-}
-
-bool SeedSoftwareManagerConfig(const SeedValues& values) {
-  std::wstring folder = JoinPath(values.install_folder, L"softmgr");
-  bool ok = CreateFolderTree(folder);
-  std::wstring path = folder + L"\\AdvUtils.ini";
-  ok &= PrepareIniFile(path, values.previous_installation);
-  ok &= WriteValue(path, L"qurl", L"lang", values.language);
-  ok &= WriteValue(path, L"qurl", L"default_lang", L"en");
-  return ok;
+  return WriteValue(path, L"UI", L"channel", values.channel);
 }
 
 }  // namespace
@@ -87,9 +103,10 @@ bool CreateUnicodeIniFile(const std::wstring& path) {
 bool SeedProductConfig(const SeedValues& values) {
   if (values.install_folder.empty()) return false;
   // Each file is seeded even when another failed: they are read separately.
-  bool ok = SeedMainConfig(values);
-  ok &= SeedLanguageConfig(values);
-  ok &= SeedSoftwareManagerConfig(values);
+  bool ok = true;
+  for (const SeedFileRow& row : SeedFiles(values))
+    ok &= SeedFile(values.install_folder, row, values.previous_installation);
+  ok &= SeedChannel(values);
   return ok;
 }
 
