@@ -7,6 +7,7 @@
 #include <shlwapi.h>
 #include <windows.h>
 
+#include "common/folders.h"
 #include "common/reg_key.h"
 #include "common/wstr.h"
 
@@ -117,11 +118,6 @@ std::wstring SpecialFolder(int csidl) {
   wchar_t path[MAX_PATH] = {};
   if (!SHGetSpecialFolderPathW(nullptr, path, csidl, FALSE) || path[0] == L'\0') return {};
   return path;
-}
-
-bool IsDirectory(const std::wstring& path) {
-  DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 const size_t kClsidKeyMax = 520;
