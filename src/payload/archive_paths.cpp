@@ -19,6 +19,23 @@ bool IsClimbingComponent(const std::wstring& component) {
   return dots >= 2;
 }
 
+// Win32 opens these names as devices in every folder, with any extension and
+// trailing spaces, so an item of such a name would never land in the folder.
+bool IsDeviceName(const std::wstring& component) {
+  std::wstring base = component.substr(0, component.find(L'.'));
+  while (!base.empty() && base.back() == L' ') base.pop_back();
+  for (wchar_t& c : base) {
+    if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+  }
+  if (base == L"CON" || base == L"PRN" || base == L"AUX" || base == L"NUL" || base == L"CONIN$" ||
+      base == L"CONOUT$")
+    return true;
+  if (base.size() != 4 || (base.compare(0, 3, L"COM") != 0 && base.compare(0, 3, L"LPT") != 0))
+    return false;
+  const wchar_t digit = base[3];
+  return (digit >= L'1' && digit <= L'9') || digit == 0x00B9 || digit == 0x00B2 || digit == 0x00B3;
+}
+
 }  // namespace
 
 bool IsSafeItemPath(const std::wstring& item_path) {
@@ -28,7 +45,8 @@ bool IsSafeItemPath(const std::wstring& item_path) {
   while (start <= item_path.size()) {
     size_t end = start;
     while (end < item_path.size() && !IsSeparator(item_path[end])) ++end;
-    if (IsClimbingComponent(item_path.substr(start, end - start))) return false;
+    const std::wstring component = item_path.substr(start, end - start);
+    if (IsClimbingComponent(component) || IsDeviceName(component)) return false;
     start = end + 1;
   }
   return true;

@@ -11,7 +11,8 @@ namespace norvale {
 // True when the item path stays below the output folder: relative, no drive
 // letter or stream name (no ':' at all), and no component made only of dots
 // and spaces with two or more dots (Windows reads "..", "... " and ". ." as
-// steps up or drops them). An empty path is refused too.
+// steps up or drops them), nor one Windows reads as a device ("CON", "nul.txt",
+// "COM1" and the like). An empty path is refused too.
 bool IsSafeItemPath(const std::wstring& item_path);
 
 // The output folder joined with the item path, every '/' turned into '\'.

@@ -33,6 +33,18 @@ TEST(ArchivePaths, OnlyPathsBelowTheFolderAreSafe) {
       {L"C:\\evil.txt", false},
       {L"C:evil.txt", false},        // relative to the drive's current folder
       {L"file.txt:stream", false},   // a stream of another file
+      // Device names, in any folder and with any extension, are no files.
+      {L"CON", false},
+      {L"a\\nul.txt", false},
+      {L"aux .log", false},
+      {L"nul\\x.txt", false},
+      {L"Com1", false},
+      {L"a/LPT9.dat", false},
+      {L"conout$", false},
+      {L"com\u00b9.txt", false},
+      {L"console.txt", true},        // only the whole name before the first dot counts
+      {L"com10.txt", true},
+      {L"nullable\\lpt.txt", true},
   };
   for (const auto& c : cases) EXPECT_EQ(IsSafeItemPath(c.path), c.safe) << std::wstring(c.path).c_str();
 }
