@@ -29,7 +29,9 @@ std::wstring FreshName() {
 bool FillWorkspace(const std::wstring& parent, Workspace* workspace) {
   workspace->folder = JoinPath(parent, FreshName());
   workspace->library = JoinPath(workspace->folder, kBaseLibraryName);
-  SHCreateDirectory(nullptr, workspace->folder.c_str());  // may exist; the write decides
+  // By-name export on every Windows (SHCreateDirectory is by ordinal only on
+  // older ones); the folder may exist, the write decides.
+  SHCreateDirectoryExW(nullptr, workspace->folder.c_str(), nullptr);
   return g_write_library(workspace->library.c_str());
 }
 

@@ -263,13 +263,28 @@ std::vector<std::string> NamedImports(const std::wstring& path, const char* dll)
   return names;
 }
 
-// Windows XP's shlwapi exports some functions by ordinal only: importing one
-// by name keeps the program from loading there at all.
-TEST(InstallerImage, NoByNameImportsXpExportsOnlyByOrdinal) {
-  const std::vector<std::string> shlwapi = NamedImports(InstallerPath(), "shlwapi.dll");
+// Windows XP's shlwapi and shell32 export some functions by ordinal only, and
+// its kernel32 lacks some of later systems: importing one by name keeps the
+// program from loading there at all.
+TEST(InstallerImage, ImportsOnlyWhatWindowsXpExportsByName) {
+  const struct {
+    const char* dll;
+    std::vector<const char*> missing_on_xp;
+  } rows[] = {
+      {"shlwapi.dll", {"IsOS", "SHCreateMemStream"}},
+      {"shell32.dll", {"SHCreateDirectory"}},
+      {"kernel32.dll", {"GetTickCount64", "InitializeSRWLock", "AcquireSRWLockExclusive",
+                        "InitializeConditionVariable", "SleepConditionVariableCS",
+                        "InitOnceExecuteOnce", "InterlockedCompareExchange64",
+                        "GetFileInformationByHandleEx", "QueryFullProcessImageNameW"}},
+      {"advapi32.dll", {"RegDeleteTreeW", "RegDeleteKeyExW", "RegGetValueW"}},
+  };
   ASSERT_FALSE(NamedImports(InstallerPath(), "kernel32.dll").empty()) << "import table read";
-  for (const char* ordinal_only : {"IsOS", "SHCreateMemStream"})
-    EXPECT_EQ(std::count(shlwapi.begin(), shlwapi.end(), ordinal_only), 0) << ordinal_only;
+  for (const auto& row : rows) {
+    const std::vector<std::string> names = NamedImports(InstallerPath(), row.dll);
+    for (const char* name : row.missing_on_xp)
+      EXPECT_EQ(std::count(names.begin(), names.end(), name), 0) << row.dll << "!" << name;
+  }
 }
 
 TEST(InstallerRun, MissingGdiPlusEndsWith102) {
