@@ -36,7 +36,7 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
-cp -a "$template/." "$prefix/"
+cp -a "$template/." "$prefix/" || { echo "wine-run: cannot copy the template prefix" >&2; exit 2; }
 
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 [ "$arch" = win32 ] && export WINEARCH=win32
