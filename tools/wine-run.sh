@@ -38,7 +38,9 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 cp -a "$template/." "$prefix/" || { echo "wine-run: cannot copy the template prefix" >&2; exit 2; }
 
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# winemenubuilder would turn every shortcut the installer makes into a menu
+# entry of this machine's desktop (and hold the link's target open meanwhile).
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 [ "$arch" = win32 ] && export WINEARCH=win32
 
 if [ $display = 1 ]; then

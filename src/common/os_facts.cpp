@@ -28,6 +28,23 @@ void ReadKernel32Version(OsFacts& facts) {
   }
 }
 
+// GetVersionExW may report an older version to a program without a manifest
+// entry for the newer one; ntdll's RtlGetVersion does not.
+void ReadTrueVersion(OsFacts& facts) {
+  using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
+  auto rtl_get_version = reinterpret_cast<RtlGetVersionFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
+  OSVERSIONINFOW info = {};
+  info.dwOSVersionInfoSize = sizeof(info);
+  if (rtl_get_version && rtl_get_version(&info) == 0) {
+    facts.true_major = info.dwMajorVersion;
+    facts.true_minor = info.dwMinorVersion;
+  } else {
+    facts.true_major = facts.major;
+    facts.true_minor = facts.minor;
+  }
+}
+
 }  // namespace
 
 OsFacts ReadSystemOsFacts() {
@@ -42,6 +59,7 @@ OsFacts ReadSystemOsFacts() {
     facts.service_pack_major = info.wServicePackMajor;
     facts.product_type = info.wProductType;
   }
+  ReadTrueVersion(facts);
   ReadKernel32Version(facts);
   BOOL wow64 = FALSE;
   using IsWow64ProcessFn = BOOL(WINAPI*)(HANDLE, PBOOL);

@@ -12,6 +12,8 @@ struct OsFacts {
   DWORD major = 0;               // GetVersionExW
   DWORD minor = 0;
   DWORD build = 0;
+  DWORD true_major = 0;          // RtlGetVersion: not bent by compatibility shims
+  DWORD true_minor = 0;
   WORD service_pack_major = 0;
   BYTE product_type = VER_NT_WORKSTATION;
   DWORD kernel32_ms = 0;         // file version of kernel32.dll (dwFileVersionMS/LS)

@@ -9,10 +9,16 @@
 #include "common/wstr.h"
 #include "config/installer_config.h"
 #include "install/install_file.h"
+#include "install/file_manifest.h"
 #include "install/install_proc.h"
+#include "install/pending_renames.h"
 #include "install/process_lookup.h"
+#include "install/product_services.h"
+#include "install/registration.h"
 #include "install/seed_config.h"
 #include "install/shell_delete.h"
+#include "install/shell_extension.h"
+#include "install/shortcuts.h"
 
 namespace norvale {
 
@@ -85,7 +91,7 @@ void CInstallProc::RunInstall() {
     std::wstring extension = query(context);
     if (!extension.empty()) shell.DeleteTree(extension, true);
   }
-  if (context.update_mode) RunStep(InstallStep::kCleanPendingRenames, context);
+  if (context.update_mode) CleanPendingRenames(install_folder_, shell);
 
   CopyProductFiles();
   ReportProgress(70);
@@ -110,17 +116,25 @@ void CInstallProc::CopyProductFiles() {
 }
 
 void CInstallProc::RunFinalSteps(const InstallContext& context) {
-  for (const FinalStepRow& row : kFinalSteps) {
-    if (row.step == InstallStep::kWriteManifest)
-      SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+  RegisterMainProgram(install_folder_, context.update_mode, Config().protection_mode);
+  for (const auto& [from, to] : LanguageFiles(context.language))
+    InstallFile(JoinPath(install_folder_, from).c_str(), JoinPath(install_folder_, to).c_str(),
+                *reboot_flags_);
+  ReportProgress(72);
+  for (const FinalStepRow& row : kComponentSteps) {
     RunStep(row.step, context);
-    if (row.step == InstallStep::kRegisterProduct) {
-      for (const auto& [from, to] : LanguageFiles(context.language))
-        InstallFile(JoinPath(install_folder_, from).c_str(), JoinPath(install_folder_, to).c_str(),
-                    *reboot_flags_);
-    }
     ReportProgress(row.progress_after);
   }
+  RunStep(InstallStep::kBrowserSettings, context);
+  CreateShortcutsAndUninstallEntry(install_folder_, *context.shell);
+  ReportProgress(86);
+  RegisterContextMenu(install_folder_, context.update_mode);
+  ReportProgress(88);
+  SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+  WriteFileManifest(install_folder_);
+  ReportProgress(90);
+  InstallServices(install_folder_, context.update_mode);
+  ReportProgress(95);
   WaitForServiceProgram();
 }
 

@@ -25,18 +25,13 @@ struct InstallContext {
 // Work that other subsystems contribute, in the order the install runs it.
 enum class InstallStep : int {
   kMaintenanceScript,     // stop the running product, script commands
-  kCleanPendingRenames,   // update mode: stale delayed renames of the product
-  kRegisterProduct,       // App Paths, product keys, protection mode values
   kRefreshProductRecord,  // product path and version record, font theme, filter driver values
   kSetupScanLoader,       // component installer of the scan loader
   kSetupSecondComponent,
   kInstallDrivers,
   kInstallSecondDrivers,  // also the software-manager service path
   kInstallIpcMonitor,     // 64- or 32-bit monitor of the IPC folder
-  kBrowserAndShortcuts,   // web-protection settings, shortcuts, uninstall entry
-  kShellExtension,        // context-menu extension
-  kWriteManifest,         // updatecfg.ini
-  kServices,
+  kBrowserSettings,       // web-protection settings, before the shortcuts
   kCount
 };
 
@@ -53,20 +48,16 @@ struct InstallSeams {
 InstallSeams& ProcessInstallSeams();
 void SetInstallStep(InstallStep step, InstallStepFn fn);
 
-// The steps after the copy, in order, each with the percent reported after it
-// (0: none). Language files follow the registration; the shell is told about
-// changed associations after the context-menu extension.
+// The component steps between the registration (72) and the shortcuts (86),
+// in order, each with the percent reported after it.
 struct FinalStepRow {
   InstallStep step;
   int progress_after;
 };
-constexpr FinalStepRow kFinalSteps[] = {
-    {InstallStep::kRegisterProduct, 72},     {InstallStep::kRefreshProductRecord, 74},
-    {InstallStep::kSetupScanLoader, 76},     {InstallStep::kSetupSecondComponent, 78},
-    {InstallStep::kInstallDrivers, 80},      {InstallStep::kInstallSecondDrivers, 82},
-    {InstallStep::kInstallIpcMonitor, 84},   {InstallStep::kBrowserAndShortcuts, 86},
-    {InstallStep::kShellExtension, 88},      {InstallStep::kWriteManifest, 90},
-    {InstallStep::kServices, 95},
+constexpr FinalStepRow kComponentSteps[] = {
+    {InstallStep::kRefreshProductRecord, 74}, {InstallStep::kSetupScanLoader, 76},
+    {InstallStep::kSetupSecondComponent, 78}, {InstallStep::kInstallDrivers, 80},
+    {InstallStep::kInstallSecondDrivers, 82}, {InstallStep::kInstallIpcMonitor, 84},
 };
 
 // The percent after copying entry `index` of `count` (integer division); the

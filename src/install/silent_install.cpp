@@ -6,6 +6,7 @@
 #include "common/result_codes.h"
 #include "common/unique_handle.h"
 #include "config/installer_config.h"
+#include "install/finish_install.h"
 #include "install/install_proc.h"
 #include "install/pre_install_checks.h"
 #include "install/silent_sequence.h"
@@ -40,7 +41,6 @@ constexpr DWORD kReportWaitMs = 10000;
 
 void SetSilentSeams(const SilentSeams& seams) {
   if (seams.pre_check != nullptr) Seams().pre_check = seams.pre_check;
-  if (seams.finish != nullptr) Seams().finish = seams.finish;
 }
 
 void SetReportResultSender(ReportResultFn fn) { ReportSender() = fn; }
@@ -97,7 +97,7 @@ int RunSilentSequence() {
     ReportResult(code);
     exit_code = code;
   } else if (proc->RunSilentInstall()) {
-    if (Seams().finish != nullptr) Seams().finish();
+    FinishInstall(nullptr);
   } else {
     exit_code = proc->result_code();
     if (exit_code != kResultOk) ReportResult(exit_code);

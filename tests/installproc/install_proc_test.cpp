@@ -138,7 +138,8 @@ TEST_F(InstallProcTest, WorkerInstallsEveryFileAndRunsTheStepsInOrderWithRisingP
         << expected;
 
   std::vector<InstallStep> want = {InstallStep::kMaintenanceScript};
-  for (const FinalStepRow& row : kFinalSteps) want.push_back(row.step);
+  for (const FinalStepRow& row : kComponentSteps) want.push_back(row.step);
+  want.push_back(InstallStep::kBrowserSettings);
   EXPECT_EQ(TakeSteps(), want);
 
   ExpectProductCopied(proc.extraction_folder());
@@ -180,19 +181,20 @@ TEST_F(InstallProcTest, MissingExtractedFileFailsWith110YetTheOthersAreCopied) {
   proc.RemoveWorkFolder();
 }
 
-// Whether the main program was already in the install folder when the stale
-// renames were cleaned (-1: the step did not run).
-int g_program_there_at_clean = -1;
-void RecordStepAndCopyState(InstallStep step, const InstallContext& context) {
-  RecordStep(step, context);
-  if (step == InstallStep::kCleanPendingRenames)
-    g_program_there_at_clean = FileExists(JoinPath(context.install_folder, L"VIRiziRozo.exe"));
-}
-
-TEST_F(InstallProcTest, UpdateModeCleansPendingRenamesBeforeTheCopy) {
+// Update mode cleans the product's stale renames before the copy: a leftover
+// ".tmp" of the install folder is dropped from the list and deleted, the
+// "update" folder goes, other programs' entries stay.
+TEST_F(InstallProcTest, UpdateModeCleansStaleRenamesBeforeTheCopy) {
   Config().previous_installation = true;
-  SetInstallStep(InstallStep::kCleanPendingRenames, &RecordStepAndCopyState);
-  g_program_there_at_clean = -1;
+  test::ClearPendingRenames();
+  const std::wstring stale = JoinPath(install_, L"VIRiziRozo.exe.tmp");
+  const std::wstring other = NewScratchFolder(L"other") + L"keep.tmp";
+  ASSERT_TRUE(test::WriteWholeFile(stale, "left by an earlier update"));
+  ASSERT_TRUE(test::WriteWholeFile(other, "another program's"));
+  ASSERT_TRUE(test::WriteWholeFile(JoinPath(install_, L"update\\patch.cab"), "old patch"));
+  ASSERT_TRUE(MoveFileExW(stale.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
+  ASSERT_TRUE(MoveFileExW(other.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
+
   CInstallProc proc;
   proc.set_settle_wait(0);
   proc.PreparePayload();
@@ -201,12 +203,18 @@ TEST_F(InstallProcTest, UpdateModeCleansPendingRenamesBeforeTheCopy) {
   proc.RunInstall();
   EXPECT_EQ(proc.result_code(), kResultOk);
   std::vector<InstallStep> steps = TakeSteps();
-  ASSERT_GE(steps.size(), 3u);
+  ASSERT_GE(steps.size(), 2u);
   EXPECT_EQ(steps[0], InstallStep::kMaintenanceScript);
-  EXPECT_EQ(steps[1], InstallStep::kCleanPendingRenames);
-  EXPECT_EQ(steps[2], InstallStep::kRegisterProduct);
-  EXPECT_EQ(g_program_there_at_clean, 0) << "the renames must be cleaned before the copy";
+  EXPECT_EQ(steps[1], InstallStep::kRefreshProductRecord);
+
+  EXPECT_FALSE(FileExists(stale));
+  EXPECT_FALSE(FolderExists(JoinPath(install_, L"update")));
   EXPECT_TRUE(FileExists(JoinPath(install_, L"VIRiziRozo.exe")));
+  std::vector<std::wstring> sources;
+  for (const auto& [from, to] : test::PendingRenames()) sources.push_back(test::Lower(from));
+  EXPECT_EQ(std::count(sources.begin(), sources.end(), test::Lower(stale)), 0);
+  EXPECT_EQ(std::count(sources.begin(), sources.end(), test::Lower(other)), 1);
+  test::ClearPendingRenames();
   proc.RemoveWorkFolder();
 }
 

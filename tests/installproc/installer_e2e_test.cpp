@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <shlwapi.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -216,6 +217,9 @@ TEST(InstallerSilentTest, UpdateOverFilesInUseLeavesTheRightPendingRenames) {
   const Reference reference = ExtractReference(installer);
   ASSERT_FALSE(reference.files.empty());
   const std::wstring install = L"C:\\Update\\Vanta Security";
+  // The installs of the tests before registered their folder: this one starts fresh.
+  SHDeleteKeyW(HKEY_LOCAL_MACHINE,
+               L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\VIRiziRozo.exe");
   auto first = test::RunProgram(installer, L"/s:\"C:\\Update\\\"", kRunLimitMs);
   ASSERT_TRUE(first.has_value());
   ASSERT_EQ(*first, static_cast<DWORD>(kResultOk));

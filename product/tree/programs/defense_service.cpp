@@ -2,7 +2,8 @@
 // "/install" registers it as the demand-start service "RIDezidaVuzizir"
 // (or points an existing registration at this file), "/uninstall" stops and
 // removes the service; started by the service manager it runs until it is
-// told to stop. Every start and every service event is recorded.
+// told to stop, holding the product's readiness mutex while it runs. Every
+// start and every service event is recorded.
 #include <windows.h>
 
 #include <string>
@@ -23,6 +24,8 @@ using norvale::standin::RecordCall;
 constexpr wchar_t kProgram[] = L"RIDezidaVuzizir.exe";
 wchar_t kServiceName[] = L"RIDezidaVuzizir";
 constexpr wchar_t kDisplayName[] = L"Norvale Vanta Security Active Defense";
+// Held while the service runs: the installer starts the product once it exists.
+constexpr wchar_t kReadinessMutex[] = L"Global\\0FB40CC1-AFF9-441d-8D9B-9F285AD8F637__";
 
 SERVICE_STATUS_HANDLE g_status_handle = nullptr;
 HANDLE g_stop_event = nullptr;  // owned by ServiceMain for the service's lifetime
@@ -65,7 +68,9 @@ void WINAPI ServiceMain(DWORD argc, LPWSTR* argv) {
   }
   g_stop_event = stop.get();
   ReportState(SERVICE_RUNNING);
+  UniqueHandle ready(CreateMutexW(nullptr, FALSE, kReadinessMutex));
   WaitForSingleObject(stop.get(), INFINITE);
+  ready.reset();
   ReportState(SERVICE_STOPPED);
 }
 

@@ -1,0 +1,37 @@
+// The end of every successful install: the protection proxy's "Install", the
+// success report, the restart question when files wait for a restart, and
+// the start of the installed product once its service is ready.
+#pragma once
+
+#include <windows.h>
+
+namespace norvale {
+
+// Answers of the restart question.
+constexpr int kRestartLater = IDOK;      // first button
+constexpr int kRestartNow = IDCANCEL;    // second button
+
+// Asks whether to restart now (owner may be null). The default is a system
+// message box with the configured texts; the skinned message box replaces it
+// once it exists, and tests answer through it.
+using RestartPromptFn = int (*)(HWND owner);
+// Null restores the default.
+void SetRestartPrompt(RestartPromptFn prompt);
+
+// The readiness wait before the product starts: `attempts` looks for the
+// product's readiness mutex, `pause_ms` apart.
+struct ReadinessWait {
+  int attempts = 10;
+  DWORD pause_ms = 1000;
+};
+
+// Runs the finish step for the configured install folder. `window` is the
+// main window (null on the silent path); it is hidden at the end unless the
+// user chose to restart now.
+void FinishInstall(HWND window, const ReadinessWait& wait = ReadinessWait());
+
+// True when the product's readiness mutex exists (or is there but not ours to
+// open): the product may be started.
+bool ProductReady();
+
+}  // namespace norvale

@@ -1,0 +1,149 @@
+// Reading, rewriting and cleaning the session manager's pending renames.
+#include "install/pending_renames.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+#include "common/reg_key.h"
+#include "common/wstr.h"
+#include "install/shell_delete.h"
+
+namespace norvale {
+namespace {
+
+constexpr wchar_t kSessionManager[] = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+constexpr wchar_t kValueName[] = L"PendingFileRenameOperations";
+constexpr wchar_t kNtPrefix[] = L"\\??\\";
+
+wchar_t UnitAt(const std::string& bytes, size_t index) {
+  wchar_t unit;
+  std::memcpy(&unit, bytes.data() + index * sizeof(wchar_t), sizeof(wchar_t));
+  return unit;
+}
+
+// The index of the next zero unit at or after `from`, or `units` when none.
+size_t FindZero(const std::string& bytes, size_t from, size_t units) {
+  while (from < units && UnitAt(bytes, from) != L'\0') ++from;
+  return from;
+}
+
+std::wstring Units(const std::string& bytes, size_t from, size_t to) {
+  std::wstring text(to - from, L'\0');
+  if (to > from)
+    std::memcpy(text.data(), bytes.data() + from * sizeof(wchar_t), (to - from) * sizeof(wchar_t));
+  return text;
+}
+
+void AppendText(std::string& out, const std::wstring& text) {
+  out.append(reinterpret_cast<const char*>(text.c_str()), (text.size() + 1) * sizeof(wchar_t));
+}
+
+std::wstring Upper(std::wstring text) {
+  if (!text.empty()) CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
+  return text;
+}
+
+bool EndsWith(const std::wstring& text, const wchar_t* suffix) {
+  size_t n = wcslen(suffix);
+  return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
+}
+
+}  // namespace
+
+PendingRenameList ParsePendingRenames(const std::string& bytes) {
+  PendingRenameList list;
+  const size_t units = bytes.size() / sizeof(wchar_t);
+  size_t pos = 0;
+  while (pos < units) {
+    size_t source_end = FindZero(bytes, pos, units);
+    if (source_end == pos) break;                 // empty source: the list ends
+    if (source_end + 1 >= units) break;           // a source without its target
+    size_t target_end = FindZero(bytes, source_end + 1, units);
+    list.pairs.emplace_back(Units(bytes, pos, source_end),
+                            Units(bytes, source_end + 1, target_end));
+    pos = target_end < units ? target_end + 1 : units;
+  }
+  list.tail = bytes.substr(pos * sizeof(wchar_t));
+  return list;
+}
+
+std::string BuildPendingRenames(const PendingRenameList& list) {
+  std::string out;
+  for (const PendingRename& pair : list.pairs) {
+    AppendText(out, pair.first);
+    AppendText(out, pair.second);
+  }
+  if (list.tail.empty())
+    out.append(sizeof(wchar_t), '\0');
+  else
+    out += list.tail;
+  return out;
+}
+
+PendingReadResult ReadPendingRenames(std::string* bytes) {
+  bytes->clear();
+  RegKey key;
+  LONG error = key.Open(HKEY_LOCAL_MACHINE, kSessionManager, KEY_QUERY_VALUE);
+  if (error == ERROR_FILE_NOT_FOUND) return PendingReadResult::kAbsent;
+  if (error != ERROR_SUCCESS) return PendingReadResult::kFailed;
+  DWORD type = 0, size = 0;
+  error = RegQueryValueExW(key.get(), kValueName, nullptr, &type, nullptr, &size);
+  if (error == ERROR_FILE_NOT_FOUND) return PendingReadResult::kAbsent;
+  if (error != ERROR_SUCCESS || type != REG_MULTI_SZ) return PendingReadResult::kFailed;
+  if (size == 0) return PendingReadResult::kRead;
+  std::string data(size, '\0');
+  DWORD read = size;
+  // A value that grew in between is not read whole: better untouched than cut.
+  error = RegQueryValueExW(key.get(), kValueName, nullptr, &type,
+                           reinterpret_cast<BYTE*>(data.data()), &read);
+  if (error != ERROR_SUCCESS || type != REG_MULTI_SZ || read > size) return PendingReadResult::kFailed;
+  data.resize(read);
+  *bytes = std::move(data);
+  return PendingReadResult::kRead;
+}
+
+bool WritePendingRenames(const PendingRenameList& list) {
+  RegKey key;
+  if (key.Open(HKEY_LOCAL_MACHINE, kSessionManager, KEY_SET_VALUE) != ERROR_SUCCESS) return false;
+  std::string value = BuildPendingRenames(list);
+  return key.WriteBinary(kValueName, value.data(), static_cast<DWORD>(value.size()),
+                         REG_MULTI_SZ) == ERROR_SUCCESS;
+}
+
+bool IsStaleProductRename(const std::wstring& source, const std::wstring& install_folder) {
+  std::wstring folder = install_folder;
+  while (!folder.empty() && folder.back() == L'\\') folder.pop_back();
+  if (folder.empty()) return false;
+  // The separator keeps "C:\Apps2" from counting as inside "C:\Apps".
+  std::wstring prefix = Upper(kNtPrefix + folder + L"\\");
+  std::wstring upper = Upper(source);
+  return upper.compare(0, prefix.size(), prefix) == 0 &&
+         (EndsWith(upper, L".CAB") || EndsWith(upper, L".TMP"));
+}
+
+void CleanPendingRenames(const std::wstring& install_folder, CShell& shell) {
+  if (install_folder.empty()) return;
+  std::vector<std::wstring> removals;
+  std::string bytes;
+  PendingReadResult read = ReadPendingRenames(&bytes);
+  if (read != PendingReadResult::kFailed) {
+    PendingRenameList list = ParsePendingRenames(bytes);
+    PendingRenameList kept;
+    kept.tail = std::move(list.tail);
+    for (PendingRename& pair : list.pairs) {
+      if (IsStaleProductRename(pair.first, install_folder))
+        removals.push_back(std::move(pair.first));
+      else
+        kept.pairs.push_back(std::move(pair));
+    }
+    WritePendingRenames(kept);
+  }
+  shell.DeleteTree(JoinPath(install_folder, L"update"), false);
+  for (std::wstring& path : removals) {
+    if (path.compare(0, 4, kNtPrefix) == 0) path.erase(0, 4);
+    shell.DeleteItem(path, true);
+  }
+}
+
+}  // namespace norvale
