@@ -24,7 +24,6 @@ struct InstallContext {
 
 // Work that other subsystems contribute, in the order the install runs it.
 enum class InstallStep : int {
-  kMaintenanceScript,     // stop the running product, script commands
   kCleanPendingRenames,   // update mode: stale delayed renames of the product
   kRegisterProduct,       // App Paths, product keys, protection mode values
   kRefreshProductRecord,  // product path and version record, font theme, filter driver values

@@ -37,7 +37,7 @@ TEST(EmptyArchiveTest, NothingIsCopiedAndTheLaterStepsStillRun) {
   proc.set_install_folder(install);
   proc.RunInstall();
   EXPECT_EQ(proc.result_code(), kResultOk);
-  std::vector<InstallStep> want = {InstallStep::kMaintenanceScript};
+  std::vector<InstallStep> want;
   for (const FinalStepRow& row : kFinalSteps) want.push_back(row.step);
   EXPECT_EQ(g_steps, want);
   // Only the seeds are in the install folder.
