@@ -7,6 +7,7 @@
 #include "install/find_window.h"
 #include "install/process_lookup.h"
 #include "install/shell_delete.h"
+#include "trayipc/tray_connection.h"
 
 namespace norvale {
 namespace {
@@ -36,6 +37,9 @@ bool KillIfRunning(const wchar_t* program) {
 }  // namespace
 
 void CShell::CloseRunningProduct() {
+  // The tray closes itself and its windows in every session when asked; what
+  // follows only deals with what did not listen.
+  if (ConnectTray() == kTrayRegistered) RequestTrayExit();
   KillIfRunning(L"Mendbolt.exe");
   for (const CloseRow& row : kWindowsToClose) {
     if (HWND window = FindWindowByClass(row.window_class))

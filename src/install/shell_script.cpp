@@ -15,6 +15,7 @@
 #include "install/service_control.h"
 #include "install/user_profiles.h"
 #include "install/user_registry.h"
+#include "trayipc/tray_connection.h"
 
 namespace norvale {
 namespace {
@@ -102,6 +103,8 @@ void CShell::RunServiceCommands() {
   for (const auto& [name, program] : service_commands_) {
     const bool tray_stopped = EqualsNoCase(name, kTrayStoppedService);
     if (tray_stopped) {
+      // The active-defence service is protected: only the tray's host can stop it.
+      if (ConnectTray() == kTrayRegistered) RequestServiceStop();
       DWORD pid = 0;
       for (DWORD polls = 0; polls < kTrayStopPolls && FindProcessId(program, pid); ++polls)
         Sleep(kPollMs);
