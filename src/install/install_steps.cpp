@@ -21,6 +21,11 @@
 #include "install/shortcuts.h"
 
 namespace norvale {
+namespace {
+
+constexpr UINT kMaintenanceScriptId = 503;
+
+}  // namespace
 
 InstallSeams& ProcessInstallSeams() {
   static InstallSeams seams;
@@ -86,7 +91,9 @@ void CInstallProc::RunInstall() {
   seeds.previous_installation = config.previous_installation;
   SeedProductConfig(seeds);
 
-  RunStep(InstallStep::kMaintenanceScript, context);
+  // Stops the running product and cleans up after earlier versions; what
+  // the script could not do does not stop the install.
+  shell.RunScript(L"FILE", kMaintenanceScriptId);
   if (FolderQueryFn query = ProcessInstallSeams().web_extension_folder) {
     std::wstring extension = query(context);
     if (!extension.empty()) shell.DeleteTree(extension, true);

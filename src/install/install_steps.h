@@ -24,7 +24,6 @@ struct InstallContext {
 
 // Work that other subsystems contribute, in the order the install runs it.
 enum class InstallStep : int {
-  kMaintenanceScript,     // stop the running product, script commands
   kRefreshProductRecord,  // product path and version record, font theme, filter driver values
   kSetupScanLoader,       // component installer of the scan loader
   kSetupSecondComponent,

@@ -137,7 +137,7 @@ TEST_F(InstallProcTest, WorkerInstallsEveryFileAndRunsTheStepsInOrderWithRisingP
     EXPECT_NE(std::find(g_progress.begin(), g_progress.end(), expected), g_progress.end())
         << expected;
 
-  std::vector<InstallStep> want = {InstallStep::kMaintenanceScript};
+  std::vector<InstallStep> want;
   for (const FinalStepRow& row : kComponentSteps) want.push_back(row.step);
   want.push_back(InstallStep::kBrowserSettings);
   EXPECT_EQ(TakeSteps(), want);
@@ -176,8 +176,8 @@ TEST_F(InstallProcTest, MissingExtractedFileFailsWith110YetTheOthersAreCopied) {
   EXPECT_EQ(proc.result_code(), kResultFileMissing);
   ExpectProductCopied(proc.extraction_folder(), missing);
   EXPECT_FALSE(FileExists(JoinPath(install_, missing)));
-  // Only the steps before the copy ran.
-  EXPECT_EQ(TakeSteps(), std::vector<InstallStep>{InstallStep::kMaintenanceScript});
+  // None of the steps after the copy ran.
+  EXPECT_TRUE(TakeSteps().empty());
   proc.RemoveWorkFolder();
 }
 
@@ -203,9 +203,8 @@ TEST_F(InstallProcTest, UpdateModeCleansStaleRenamesBeforeTheCopy) {
   proc.RunInstall();
   EXPECT_EQ(proc.result_code(), kResultOk);
   std::vector<InstallStep> steps = TakeSteps();
-  ASSERT_GE(steps.size(), 2u);
-  EXPECT_EQ(steps[0], InstallStep::kMaintenanceScript);
-  EXPECT_EQ(steps[1], InstallStep::kRefreshProductRecord);
+  ASSERT_GE(steps.size(), 1u);
+  EXPECT_EQ(steps[0], InstallStep::kRefreshProductRecord);
 
   EXPECT_FALSE(FileExists(stale));
   EXPECT_FALSE(FolderExists(JoinPath(install_, L"update")));
