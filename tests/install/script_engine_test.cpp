@@ -89,6 +89,21 @@ TEST_F(ScriptEngineTest, CommandsRunInKeyTextOrder) {
   EXPECT_EQ(ReadTestString(k, L"order"), std::wstring(L"2"));
 }
 
+TEST_F(ScriptEngineTest, EveryRunRemovesTheUninstallMarkerFirst) {
+  // MD5 of the folder's UTF-16LE bytes, worked out apart from the installer.
+  const std::wstring marker = L"Vivurezevuvuzedud_56cf9858e9f5d273f267dfe10a97aea2";
+  EXPECT_EQ(shell_.uninstall_marker(), marker);
+  const std::wstring run_once = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+  RegKey key;
+  ASSERT_EQ(key.Create(HKEY_LOCAL_MACHINE, run_once, KEY_WRITE, RegView::k32), ERROR_SUCCESS);
+  ASSERT_EQ(key.WriteString(marker.c_str(), L"\"C:\\x\\Uninstall.exe\""), ERROR_SUCCESS);
+  key.WriteString(L"NorvaleOther", L"stays");
+  key.Close();
+  EXPECT_FALSE(RunText(shell_, Script(L"no section at all"))) << "removed even then";
+  EXPECT_FALSE(ReadTestString(run_once, marker.c_str()));
+  EXPECT_TRUE(ReadTestString(run_once, L"NorvaleOther"));
+}
+
 TEST_F(ScriptEngineTest, RegistryCommandsNeedTheirExactFields) {
   const std::wstring k = kTestKey;
   struct Case {

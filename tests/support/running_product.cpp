@@ -3,6 +3,7 @@
 
 #include "common/wstr.h"
 #include "support/run_program.h"
+#include "support/test_paths.h"
 
 namespace norvale::test {
 
@@ -10,6 +11,7 @@ const wchar_t* const kRunningProductPrograms[] = {
     L"VIRiziRozo.exe",        L"Quillnote.exe",        L"LiveUpdateNorvale.exe",
     L"RIZedazadu.exe",        L"Mendbolt.exe",         L"NorvaleVsLiveUpd.exe",
     L"NorvaleDownloads.exe",  L"partrenew.exe",        L"safemon\\RURavuZuze.exe",
+    L"safemon\\NorvaleTray.exe",
 };
 const size_t kRunningProductProgramCount =
     sizeof(kRunningProductPrograms) / sizeof(kRunningProductPrograms[0]);
@@ -40,12 +42,11 @@ bool RunningProduct::Start(const std::wstring& install_folder) {
   return true;
 }
 
-bool RunningProduct::StartService(const std::wstring& install_folder) {
-  const std::wstring program = JoinPath(install_folder, L"safemon\\RIDezidaVuzizir.exe");
+bool RunningProduct::StartService(const std::wstring& program, const wchar_t* service_name) {
   if (RunProgram(program, L"/install") != std::optional<DWORD>(0)) return false;
   UniqueService manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
   UniqueService service(
-      OpenServiceW(manager.get(), L"RIDezidaVuzizir", SERVICE_START | SERVICE_QUERY_STATUS));
+      OpenServiceW(manager.get(), service_name, SERVICE_START | SERVICE_QUERY_STATUS));
   if (!service || !::StartServiceW(service.get(), 0, nullptr)) return false;
   for (int polls = 0; polls < 100; ++polls) {
     SERVICE_STATUS status = {};
@@ -54,6 +55,15 @@ bool RunningProduct::StartService(const std::wstring& install_folder) {
     Sleep(50);
   }
   return false;
+}
+
+bool RunningProduct::StartDefenseService(const std::wstring& install_folder) {
+  return StartService(JoinPath(install_folder, L"safemon\\RIDezidaVuzizir.exe"),
+                      L"RIDezidaVuzizir");
+}
+
+bool RunningProduct::StartTrayService() {
+  return StartService(BinFile(L"VXTraySvc.exe"), L"VXTraySvc");
 }
 
 std::vector<std::wstring> RunningProduct::StillRunning(DWORD wait_ms) const {

@@ -28,8 +28,12 @@ class RunningProduct {
   // Starts every program of the list from `install_folder` and waits until
   // each is idle (its window exists). False when one could not start.
   bool Start(const std::wstring& install_folder);
-  // Also registers and starts the product's service from the folder.
-  bool StartService(const std::wstring& install_folder);
+  // Registers ("/install") and starts the service of a stand-in program and
+  // waits until it runs: the product's active-defence service from the
+  // install folder, or the tray service from the bin folder.
+  bool StartService(const std::wstring& program, const wchar_t* service_name);
+  bool StartDefenseService(const std::wstring& install_folder);
+  bool StartTrayService();
 
   // The relative paths of the programs still running after `wait_ms`.
   std::vector<std::wstring> StillRunning(DWORD wait_ms) const;
