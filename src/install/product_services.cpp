@@ -6,6 +6,8 @@
 #include "common/wstr.h"
 #include "install/install_steps.h"
 #include "install/process_lookup.h"
+#include "install/service_control.h"
+#include "trayipc/tray_connection.h"
 
 namespace norvale {
 namespace {
@@ -87,10 +89,15 @@ bool TerminateProcessById(DWORD pid) {
 
 void InstallServices(const std::wstring& install_folder, bool update_mode,
                      const ServiceWaits& waits) {
+  StopAndDeleteService(L"VXService", true);
   DWORD pid = 0;
   if (IsProcessRunning(L"VXService.exe", pid)) TerminateProcessById(pid);
 
-  if (update_mode) WaitForServiceProgramEnd(waits.stop_checks, waits.slice_ms);
+  if (update_mode) {
+    // The running product's tray service stops the service it hosts.
+    if (ConnectTray() == kTrayRegistered) RequestServiceStop();
+    WaitForServiceProgramEnd(waits.stop_checks, waits.slice_ms);
+  }
   if (IsProcessRunning(kServiceProgramName, pid)) {
     TerminateProcessById(pid);
     WaitForServiceProgramEnd(waits.kill_checks, waits.slice_ms);

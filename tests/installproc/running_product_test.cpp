@@ -96,9 +96,16 @@ TEST(RunningProductUpdateTest, SilentUpdateEndsTheRunningProductAndReplacesFiles
 
   EXPECT_EQ(product.StillRunning(5000), std::vector<std::wstring>{});
   EXPECT_FALSE(TrayIconExists(tray));
-  EXPECT_FALSE(ServiceExists(L"RIDezidaVuzizir")) << "stopped by the tray's host, then deleted";
-  DWORD pid = 0;
-  EXPECT_FALSE(FindProcessId(L"RIDezidaVuzizir.exe", pid));
+  // The service was stopped by the tray's host before the copy (nothing of
+  // the folder waits below) and registered and started again afterwards by
+  // the new program's own registration.
+  EXPECT_TRUE(ServiceExists(L"RIDezidaVuzizir"));
+  const std::vector<std::wstring> service_calls = standin::ReadCalls();
+  const size_t stopped = RecordIndex(service_calls, L"RIDezidaVuzizir.exe\tstop");
+  const size_t registered = RecordIndex(service_calls, L"RIDezidaVuzizir.exe\trun\t/install");
+  ASSERT_NE(stopped, std::wstring::npos);
+  ASSERT_NE(registered, std::wstring::npos);
+  EXPECT_LT(stopped, registered);
   const std::wstring folder = test::Lower(install);
   for (const auto& [from, to] : test::RecordedRenames()) {
     EXPECT_EQ(test::Lower(from).find(folder), std::wstring::npos) << "pending: " << from.c_str();

@@ -47,7 +47,10 @@ bool RunningProduct::StartService(const std::wstring& program, const wchar_t* se
   UniqueService manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
   UniqueService service(
       OpenServiceW(manager.get(), service_name, SERVICE_START | SERVICE_QUERY_STATUS));
-  if (!service || !::StartServiceW(service.get(), 0, nullptr)) return false;
+  // An install starts the active-defence service itself: running already is fine.
+  if (!service || (!::StartServiceW(service.get(), 0, nullptr) &&
+                   GetLastError() != ERROR_SERVICE_ALREADY_RUNNING))
+    return false;
   for (int polls = 0; polls < 100; ++polls) {
     SERVICE_STATUS status = {};
     if (QueryServiceStatus(service.get(), &status) && status.dwCurrentState == SERVICE_RUNNING)
