@@ -3,6 +3,9 @@
 
 #include <windows.h>
 
+#include <cstring>
+#include <vector>
+
 #include "common/unique_handle.h"
 #include "common/wstr.h"
 #include "config/resource_ini.h"
@@ -12,15 +15,103 @@ namespace {
 
 constexpr wchar_t kPlaceholder[] = L"%PRODUCTPATH%";
 
-// Profile functions write a file they create in the ANSI code page, which
-// loses every letter outside it; a byte order mark makes them write UTF-16.
-void SeedUnicodeProfile(const std::wstring& path) {
-  UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+// One section of a profile file: its name (empty for lines before the first
+// header) and its other lines exactly as they stand, comments included.
+struct ProfileSection {
+  std::wstring name;
+  std::vector<std::wstring> lines;
+};
+
+std::wstring Trim(const std::wstring& text) {
+  size_t first = text.find_first_not_of(L" \t");
+  if (first == std::wstring::npos) return {};
+  return text.substr(first, text.find_last_not_of(L" \t") - first + 1);
+}
+
+// The text of a profile file in any of the encodings the profile functions
+// read: UTF-16LE or UTF-8 with their byte order marks, else the ANSI code page.
+std::wstring DecodeProfile(const std::string& bytes) {
+  if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
+    std::wstring text((bytes.size() - 2) / sizeof(wchar_t), L'\0');
+    memcpy(text.data(), bytes.data() + 2, text.size() * sizeof(wchar_t));
+    return text;
+  }
+  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return Utf8ToWide(bytes.substr(3));
+  return AnsiToWide(bytes);
+}
+
+bool ReadFileBytes(const std::wstring& path, std::string* bytes) {
+  UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return;  // it exists already: merge into it as it is
-  static const BYTE kBom[] = {0xFF, 0xFE};
-  DWORD written = 0;
-  WriteFile(file.get(), kBom, sizeof(kBom), &written, nullptr);
+  if (!file) return false;
+  LARGE_INTEGER size = {};
+  if (!GetFileSizeEx(file.get(), &size) || size.QuadPart > 64 * 1024 * 1024) return false;
+  bytes->resize(static_cast<size_t>(size.QuadPart));
+  DWORD read = 0;
+  return bytes->empty() ||
+         (ReadFile(file.get(), bytes->data(), static_cast<DWORD>(bytes->size()), &read, nullptr) &&
+          read == bytes->size());
+}
+
+std::vector<ProfileSection> ParseProfile(const std::wstring& text) {
+  std::vector<ProfileSection> sections(1);  // the lines before the first header
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(L'\n', start);
+    if (end == std::wstring::npos) end = text.size();
+    std::wstring line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == L'\r') line.pop_back();
+    std::wstring trimmed = Trim(line);
+    size_t close = trimmed.find(L']');
+    if (!trimmed.empty() && trimmed[0] == L'[' && close != std::wstring::npos)
+      sections.push_back({Trim(trimmed.substr(1, close - 1)), {}});
+    else if (!trimmed.empty())
+      sections.back().lines.push_back(line);
+    start = end + 1;
+  }
+  return sections;
+}
+
+// Profile names compare without case, as the profile functions do.
+ProfileSection& FindOrAddSection(std::vector<ProfileSection>& sections, const std::wstring& name) {
+  for (size_t i = 1; i < sections.size(); ++i)
+    if (EqualsNoCase(sections[i].name, name)) return sections[i];
+  sections.push_back({name, {}});
+  return sections.back();
+}
+
+void SetKey(ProfileSection& section, const std::wstring& key, const std::wstring& value) {
+  for (std::wstring& line : section.lines) {
+    size_t equals = line.find(L'=');
+    if (equals != std::wstring::npos && EqualsNoCase(Trim(line.substr(0, equals)), key)) {
+      line = key + L"=" + value;
+      return;
+    }
+  }
+  section.lines.push_back(key + L"=" + value);
+}
+
+// UTF-16LE with a byte order mark, so that every letter of the install
+// folder survives; written beside the file and moved over it, so that a
+// failed write leaves the earlier file as it was.
+bool WriteUnicodeText(const std::wstring& path, const std::wstring& text) {
+  const std::wstring staged = path + L".new";
+  {
+    UniqueFile file(CreateFileW(staged.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
+    std::wstring content = L"\xFEFF" + text;
+    DWORD bytes = static_cast<DWORD>(content.size() * sizeof(wchar_t));
+    DWORD written = 0;
+    if (!WriteFile(file.get(), content.data(), bytes, &written, nullptr) || written != bytes) {
+      file.reset();
+      DeleteFileW(staged.c_str());
+      return false;
+    }
+  }
+  if (MoveFileExW(staged.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  DeleteFileW(staged.c_str());
+  return false;
 }
 
 }  // namespace
@@ -37,22 +128,34 @@ std::wstring ManifestPathFor(const std::wstring& value, const std::wstring& inst
   return path;
 }
 
-void MergeFileManifest(const ResourceIni& manifest, const std::wstring& install_folder,
+bool MergeFileManifest(const ResourceIni& manifest, const std::wstring& install_folder,
                        const std::wstring& target) {
-  SeedUnicodeProfile(target);
-  for (const std::wstring& section : manifest.section_names()) {
-    std::wstring ver = manifest.GetString(section, L"ver");
-    std::wstring path = ManifestPathFor(manifest.GetString(section, L"path"), install_folder);
-    WritePrivateProfileStringW(section.c_str(), L"ver", ver.c_str(), target.c_str());
-    WritePrivateProfileStringW(section.c_str(), L"path", path.c_str(), target.c_str());
+  // One read and one write of the whole file: the profile functions rewrite
+  // it on every key, which made this step take seconds.
+  std::string bytes;
+  const bool exists = GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
+  // A file that is there but cannot be read is never replaced by one
+  // without what it held.
+  if (exists && !ReadFileBytes(target, &bytes)) return false;
+  std::vector<ProfileSection> sections = ParseProfile(DecodeProfile(bytes));
+  for (const std::wstring& name : manifest.section_names()) {
+    ProfileSection& section = FindOrAddSection(sections, name);
+    SetKey(section, L"ver", manifest.GetString(name, L"ver"));
+    SetKey(section, L"path", ManifestPathFor(manifest.GetString(name, L"path"), install_folder));
   }
+  std::wstring text;
+  for (size_t i = 0; i < sections.size(); ++i) {
+    const ProfileSection& section = sections[i];
+    if (i > 0) text += L"[" + section.name + L"]\r\n";
+    for (const std::wstring& line : section.lines) text += line + L"\r\n";
+  }
+  return WriteUnicodeText(target, text);
 }
 
 bool WriteFileManifest(const std::wstring& install_folder) {
   ResourceIni manifest;
   if (!manifest.Load(L"FILE", kManifestResourceId)) return false;
-  MergeFileManifest(manifest, install_folder, JoinPath(install_folder, kManifestFileName));
-  return true;
+  return MergeFileManifest(manifest, install_folder, JoinPath(install_folder, kManifestFileName));
 }
 
 }  // namespace norvale

@@ -3,8 +3,10 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 
+#include "common/unique_handle.h"
 #include "common/wstr.h"
 #include "config/resource_ini.h"
 #include "install/file_manifest.h"
@@ -65,6 +67,34 @@ TEST(FileManifestTest, MergeOverwritesNamedKeysKeepsTheRestAndEveryLetter) {
   EXPECT_EQ(Value(file, L"a.dll", L"note"), L"the updater's own");
   EXPECT_EQ(Value(file, L"a.dll", L"md5"), L"<missing>");
   EXPECT_EQ(Value(file, L"gone.dat", L"path"), folder + L"\\DATA\\GONE.DAT");
+}
+
+// An earlier file in the ANSI code page keeps its comments and sections; a
+// file that is there but cannot be read is never replaced.
+TEST(FileManifestTest, EarlierFilesAreMergedOrLeftAlone) {
+  test::TempFolder temp(L"manifest");
+  const std::wstring file = temp / L"updatecfg.ini";
+  const std::string earlier = "; the updater's notes\r\n[a.dll]\r\nver=0.9\r\nmirror=2\r\n[old.dat]\r\nver=1\r\n";
+  ASSERT_TRUE(testing_util::WriteBytes(file, earlier));
+  ResourceIni manifest;
+  std::wstring text = L"[iniopt]\nver=2\n[A.DLL]\nver=1.0.0.1\npath=%productpath%\\a.dll\nmd5=\n";
+  ASSERT_TRUE(manifest.Parse(text.data(), text.size() * sizeof(wchar_t)));
+
+  UniqueFile held(CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(held.valid());
+  EXPECT_FALSE(MergeFileManifest(manifest, temp.path(), file));
+  held.reset();
+  EXPECT_EQ(testing_util::ReadBytes(file), earlier);
+
+  EXPECT_TRUE(MergeFileManifest(manifest, temp.path(), file));
+  EXPECT_EQ(Value(file, L"a.dll", L"ver"), L"1.0.0.1");
+  EXPECT_EQ(Value(file, L"a.dll", L"mirror"), L"2");
+  EXPECT_EQ(Value(file, L"old.dat", L"ver"), L"1");
+  EXPECT_EQ(Value(file, L"iniopt", L"ver"), L"2");
+  std::string bytes = testing_util::ReadBytes(file);
+  std::wstring written((bytes.size() - 2) / 2, L'\0');
+  memcpy(written.data(), bytes.data() + 2, written.size() * 2);
+  EXPECT_EQ(written.find(L"; the updater's notes"), 0u);
 }
 
 }  // namespace
