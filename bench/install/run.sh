@@ -20,14 +20,9 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# winemenubuilder would turn the installer's shortcuts into menu entries of this machine.
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY
-
-# The installer's own waits in a silent run where the product's service
-# program never starts: 1000 ms after the services step, then five more
-# 1000 ms pauses while progress goes 96 to 100. No other step of the silent
-# path sleeps (the report thread only runs after a failure).
-builtin_wait_ms=6000
 
 # --- the NSIS peer of the same files
 mkdir -p "$work/tree"
@@ -92,18 +87,18 @@ for i in $(seq "$runs"); do
   echo "$(awk -v d=$((e - s)) 'BEGIN {printf "%.2f", d / 1e9}') $m $(find "$work/copy" -type f | wc -l)" >> "$work/native.txt"
 done
 
-row() {  # name file [wait seconds to take off]
+# The whole wall time of each run, nothing taken off: the installer's waits
+# for the product's service are part of what a user waits for.
+row() {  # name file
   local t m n
   t=$(cut -d' ' -f1 "$2" | median); m=$(cut -d' ' -f2 "$2" | median); n=$(cut -d' ' -f3 "$2" | median)
-  local net=""
-  [ -n "${3:-}" ] && net=$(awk -v t="$t" -v w="$3" 'BEGIN {printf "%.2f", t - w}')
-  printf "| %s | %s | %s | %s | %s |\n" "$1" "$t" "${net:-$t}" "$((m / 1024))" "$n"
+  printf "| %s | %s | %s | %s |\n" "$1" "$t" "$((m / 1024))" "$n"
 }
 echo "Payload: $files files, $bytes bytes unpacked; archive $(stat -c %s "$archive") bytes; median of $runs runs."
 echo
-echo "| run | wall s | wall s without built-in waits | peak MiB | files installed |"
-echo "|---|---|---|---|---|"
-row "Installer.exe /s (Wine)" "$work/installer.txt" "$(awk -v w=$builtin_wait_ms 'BEGIN {print w / 1000}')"
+echo "| run | wall s | peak MiB | files installed |"
+echo "|---|---|---|---|"
+row "Installer.exe /s (Wine)" "$work/installer.txt"
 row "NSIS LZMA solid /S (Wine)" "$work/peer.txt"
 row "7zz x + cp -a (native floor)" "$work/native.txt"
 echo
