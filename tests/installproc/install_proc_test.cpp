@@ -138,7 +138,8 @@ TEST_F(InstallProcTest, WorkerInstallsEveryFileAndRunsTheStepsInOrderWithRisingP
         << expected;
 
   std::vector<InstallStep> want = {InstallStep::kMaintenanceScript};
-  for (const FinalStepRow& row : kFinalSteps) want.push_back(row.step);
+  for (const FinalStepRow& row : kFinalSteps)
+    if (row.step < InstallStep::kCount) want.push_back(row.step);  // the pluggable ones
   EXPECT_EQ(TakeSteps(), want);
 
   ExpectProductCopied(proc.extraction_folder());
