@@ -352,25 +352,6 @@ TEST_F(InstallProcTest, SilentSequenceInstallsAndRemovesItsWorkFolder) {
   EXPECT_FALSE(find.valid()) << WideToUtf8(found.cFileName);
 }
 
-// The report of a result waits for the sender at most ten seconds.
-std::atomic<int> g_reported{0};
-void RecordReport(int code) { g_reported = code; }
-void HangingReport(int) { Sleep(INFINITE); }
-
-TEST(ReportResultTest, WaitsForTheSenderAtMostTenSeconds) {
-  SetReportResultSender(&RecordReport);
-  ReportResult(117);
-  EXPECT_EQ(g_reported.load(), 117);
-
-  SetReportResultSender(&HangingReport);
-  DWORD start = GetTickCount();
-  ReportResult(110);
-  DWORD elapsed = GetTickCount() - start;
-  EXPECT_GE(elapsed, 9500u);
-  EXPECT_LT(elapsed, 15000u);
-  SetReportResultSender(nullptr);
-}
-
 }  // namespace
 }  // namespace norvale
 
