@@ -81,18 +81,20 @@ class CryptContext {
 };
 
 std::wstring Base64(const std::vector<BYTE>& bytes) {
+  // Without CRYPT_STRING_NOCRLF, which Windows XP does not know: the line
+  // breaks are taken out here instead.
   DWORD chars = 0;
-  const DWORD flags = CRYPT_STRING_BASE64 | CRYPT_STRING_NOCRLF;
-  if (!CryptBinaryToStringW(bytes.data(), static_cast<DWORD>(bytes.size()), flags, nullptr, &chars))
+  if (!CryptBinaryToStringW(bytes.data(), static_cast<DWORD>(bytes.size()), CRYPT_STRING_BASE64,
+                            nullptr, &chars))
     return {};
   std::wstring text(chars, L'\0');
-  if (!CryptBinaryToStringW(bytes.data(), static_cast<DWORD>(bytes.size()), flags, text.data(),
-                            &chars))
+  if (!CryptBinaryToStringW(bytes.data(), static_cast<DWORD>(bytes.size()), CRYPT_STRING_BASE64,
+                            text.data(), &chars))
     return {};
   text.resize(chars);
-  // Some versions still end the text with a line break.
-  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L'\0'))
-    text.pop_back();
+  text.erase(std::remove_if(text.begin(), text.end(),
+                            [](wchar_t c) { return c == L'\r' || c == L'\n' || c == L'\0'; }),
+             text.end());
   return text;
 }
 
