@@ -29,6 +29,7 @@
 namespace {
 
 using namespace apache::thrift;
+using norvale::UniqueFile;
 using norvale::UniqueHandle;
 using norvale::UniqueService;
 using norvale::standin::Arg;
@@ -83,8 +84,30 @@ DWORD WINAPI ServeThread(void* param) {
   return 0;
 }
 
-void WINAPI ServiceMain(DWORD, LPWSTR*) {
+// Started with the argument "/echo" the service also echoes bytes on a bare
+// pipe, so the benchmark can set Thrift's round trip beside the pipe's own.
+constexpr wchar_t kEchoPipe[] = L"\\\\.\\pipe\\VXTraySvcEcho";
+
+DWORD WINAPI EchoThread(void*) {
+  for (;;) {
+    UniqueFile pipe(CreateNamedPipeW(kEchoPipe, PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
+                                     4096, 4096, 0, nullptr));
+    if (!pipe) return 1;
+    if (!ConnectNamedPipe(pipe.get(), nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) continue;
+    char buffer[4096];
+    DWORD count = 0, written = 0;
+    while (ReadFile(pipe.get(), buffer, sizeof(buffer), &count, nullptr) && count > 0 &&
+           WriteFile(pipe.get(), buffer, count, &written, nullptr)) {
+    }
+    DisconnectNamedPipe(pipe.get());
+  }
+}
+
+void WINAPI ServiceMain(DWORD argc, LPWSTR* argv) {
   RecordCall(kProgram, L"ServiceMain");
+  if (argc > 1 && lstrcmpiW(argv[1], L"/echo") == 0) {
+    UniqueHandle echo(CreateThread(nullptr, 0, &EchoThread, nullptr, 0, nullptr));
+  }
   g_status_handle = RegisterServiceCtrlHandlerExW(kServiceName, ControlHandler, nullptr);
   if (!g_status_handle) return;
   UniqueHandle stop(CreateEventW(nullptr, TRUE, FALSE, nullptr));
