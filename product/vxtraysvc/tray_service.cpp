@@ -22,6 +22,7 @@
 #include "common/wstr.h"
 #include "standin_exports.h"
 #include "standin_program.h"
+#include "standin_service.h"
 #include "standin_record.h"
 #include "tray_service_handler.h"
 #include "trayipc/pipe_names.h"
@@ -31,7 +32,6 @@ namespace {
 using namespace apache::thrift;
 using norvale::UniqueFile;
 using norvale::UniqueHandle;
-using norvale::UniqueService;
 using norvale::standin::Arg;
 using norvale::standin::RecordCall;
 
@@ -132,37 +132,17 @@ void WINAPI ServiceMain(DWORD argc, LPWSTR* argv) {
   ReportState(SERVICE_STOPPED);
 }
 
-DWORD RegisterSelf() {
-  std::wstring command = L"\"" + norvale::standin::ThisModulePath() + L"\"";
-  UniqueService manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_CREATE_SERVICE));
-  if (!manager) return GetLastError();
-  UniqueService service(CreateServiceW(
-      manager.get(), kServiceName, kDisplayName, SERVICE_ALL_ACCESS,
-      SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS, SERVICE_DEMAND_START,
-      SERVICE_ERROR_NORMAL, command.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr));
-  return service || GetLastError() == ERROR_SERVICE_EXISTS ? ERROR_SUCCESS : GetLastError();
-}
-
-DWORD UnregisterSelf() {
-  UniqueService manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
-  if (!manager) return GetLastError();
-  UniqueService service(OpenServiceW(manager.get(), kServiceName, SERVICE_STOP | DELETE));
-  if (!service) return GetLastError();
-  SERVICE_STATUS status = {};
-  ControlService(service.get(), SERVICE_CONTROL_STOP, &status);
-  return DeleteService(service.get()) ? ERROR_SUCCESS : GetLastError();
-}
-
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   norvale::standin::RecordProgramStart(kProgram);
   std::vector<std::wstring> arguments = norvale::standin::ProgramArguments();
   if (!arguments.empty() && lstrcmpiW(arguments[0].c_str(), L"/install") == 0) {
-    return static_cast<int>(RegisterSelf());
+    return static_cast<int>(
+        norvale::standin::RegisterServiceProgram(kServiceName, kDisplayName, SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS));
   }
   if (!arguments.empty() && lstrcmpiW(arguments[0].c_str(), L"/uninstall") == 0) {
-    return static_cast<int>(UnregisterSelf());
+    return static_cast<int>(norvale::standin::UnregisterServiceProgram(kServiceName));
   }
   SERVICE_TABLE_ENTRYW table[] = {{kServiceName, ServiceMain}, {nullptr, nullptr}};
   if (StartServiceCtrlDispatcherW(table)) return 0;

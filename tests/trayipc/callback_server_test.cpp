@@ -363,7 +363,11 @@ TEST(CallbackServer, MutatedMessagesNeverStopTheServer) {
     EXPECT_TRUE(closed) << "round " << round;
   }
   EXPECT_TRUE(ServerAnswers());
+  // Every peer has gone, so the server thread ends by itself, well before
+  // the stop routine would terminate it.
+  DWORD start = GetTickCount();
   EXPECT_EQ(1, StopCallbackServer());
+  EXPECT_LT(GetTickCount() - start, 4000u);
 }
 
 }  // namespace
