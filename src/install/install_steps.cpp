@@ -8,6 +8,7 @@
 #include "common/result_codes.h"
 #include "common/wstr.h"
 #include "config/installer_config.h"
+#include "install/component_installers.h"
 #include "install/install_file.h"
 #include "install/file_manifest.h"
 #include "install/install_proc.h"
@@ -33,7 +34,25 @@ InstallSeams& ProcessInstallSeams() {
 }
 
 void SetInstallStep(InstallStep step, InstallStepFn fn) {
-  ProcessInstallSeams().steps[static_cast<int>(step)] = fn;
+  if (step < InstallStep::kCount) ProcessInstallSeams().steps[static_cast<int>(step)] = fn;
+}
+
+void RunComponentPart(InstallStep step, const std::wstring& folder) {
+  // The procedure does not act on the answers: a component that cannot be
+  // installed leaves the rest of the product working.
+  switch (step) {
+    case InstallStep::kRefreshProductRecord: InstallFilterDriver(folder); break;
+    case InstallStep::kSetupScanLoader: SetupDeepScanLoader(folder); break;
+    case InstallStep::kSetupSecondComponent: SetupDeepScanApi(folder); break;
+    case InstallStep::kInstallDrivers: InstallDriverSet(folder, 5); break;
+    case InstallStep::kInstallSecondDrivers:
+      InstallDriverSet(folder, 6);
+      RegisterSoftMgrService(folder);
+      break;
+    case InstallStep::kInstallIpcMonitor: InstallSbMonitor(folder); break;
+    case InstallStep::kBrowserProtection: RegisterFirefoxProtection(folder); break;
+    default: break;
+  }
 }
 
 std::vector<std::pair<std::wstring, std::wstring>> LanguageFiles(const std::wstring& language) {
@@ -66,6 +85,7 @@ bool IsContainedRelativePath(const std::wstring& entry) {
 namespace {
 
 void RunStep(InstallStep step, const InstallContext& context) {
+  if (step >= InstallStep::kCount) return;
   InstallStepFn fn = ProcessInstallSeams().steps[static_cast<int>(step)];
   if (fn != nullptr) fn(step, context);
 }
@@ -94,10 +114,8 @@ void CInstallProc::RunInstall() {
   // Stops the running product and cleans up after earlier versions; what
   // the script could not do does not stop the install.
   shell.RunScript(L"FILE", kMaintenanceScriptId);
-  if (FolderQueryFn query = ProcessInstallSeams().web_extension_folder) {
-    std::wstring extension = query(context);
-    if (!extension.empty()) shell.DeleteTree(extension, true);
-  }
+  std::wstring web_shield = WebShieldFolder();
+  if (!web_shield.empty()) shell.DeleteTree(web_shield, true);
   if (context.update_mode) CleanPendingRenames(install_folder_, shell);
 
   CopyProductFiles();
@@ -130,9 +148,10 @@ void CInstallProc::RunFinalSteps(const InstallContext& context) {
   ReportProgress(72);
   for (const FinalStepRow& row : kComponentSteps) {
     RunStep(row.step, context);
+    RunComponentPart(row.step, install_folder_);
     ReportProgress(row.progress_after);
   }
-  RunStep(InstallStep::kBrowserSettings, context);
+  RunComponentPart(InstallStep::kBrowserProtection, install_folder_);
   CreateShortcutsAndUninstallEntry(install_folder_, *context.shell);
   ReportProgress(86);
   RegisterContextMenu(install_folder_, context.update_mode);

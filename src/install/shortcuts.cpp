@@ -121,7 +121,7 @@ void CreateShortcutsAndUninstallEntry(const std::wstring& install_folder, CShell
     std::wstring link = JoinPath(menu, link_name);
     // Windows 8 (6.2) gets no start-menu link to the main program; one left
     // from an earlier install goes.
-    if (os.true_major == 6 && os.true_minor == 2)
+    if (os.rtl_major == 6 && os.rtl_minor == 2)
       DeleteFileW(link.c_str());
     else
       CreateShortcut(main_program, link, nullptr, 0);

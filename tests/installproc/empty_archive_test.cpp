@@ -38,8 +38,8 @@ TEST(EmptyArchiveTest, NothingIsCopiedAndTheLaterStepsStillRun) {
   proc.RunInstall();
   EXPECT_EQ(proc.result_code(), kResultOk);
   std::vector<InstallStep> want;
-  for (const FinalStepRow& row : kComponentSteps) want.push_back(row.step);
-  want.push_back(InstallStep::kBrowserSettings);
+  for (const FinalStepRow& row : kComponentSteps)
+    if (row.step < InstallStep::kCount) want.push_back(row.step);  // the pluggable ones
   EXPECT_EQ(g_steps, want);
   // Only the seeds are in the install folder.
   EXPECT_TRUE(test::FileExists(JoinPath(install, L"config.ini")));
