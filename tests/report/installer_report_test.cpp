@@ -5,6 +5,7 @@
 
 #include <winsock2.h>
 #include <windows.h>
+#include <shlwapi.h>
 
 #include <algorithm>
 #include <string>
@@ -146,6 +147,10 @@ class SilentEndpoint {
 // error link; an endpoint that never answers or is missing costs at most the
 // ten seconds the report is waited for, and the code stays the exit code.
 TEST(InstallerReports, FailureReportAndItsBoundedWait) {
+  // The install of the test before registered the product: these runs are on
+  // a machine without it, so the report carries no installed version or channel.
+  SHDeleteKeyW(HKEY_LOCAL_MACHINE,
+               L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\VIRiziRozo.exe");
   test::TempFolder folder(L"failing");
   const std::wstring variant = folder / L"Installer.exe";
   ASSERT_TRUE(test::MakeVariant(test::BinFile(L"Installer.exe"), variant,
