@@ -70,8 +70,8 @@ std::vector<std::wstring> ComponentCalls() {
   return calls;
 }
 
-// A fresh install enters every component once. The success report it sends
-// once its finish step is wired goes to the maker's endpoint, or, when an
+// A fresh install enters every component once and its finish step sends the
+// success report. The report goes to the maker's endpoint, or, when an
 // installed product has a genuine locale file, to the address it names.
 TEST(InstallerReports, FreshInstallComponentsAndTheSuccessReports) {
   standin::ClearCalls();
@@ -79,8 +79,15 @@ TEST(InstallerReports, FreshInstallComponentsAndTheSuccessReports) {
   auto code = test::RunInstaller(L"/s:\"C:\\Apps\\\"", kRunLimitMs);
   ASSERT_TRUE(code.has_value());
   ASSERT_EQ(*code, 0u);
-  for (const std::string& line : test::ReportRequests(1000))
+  // The finish step sends the success report once, and no failure report.
+  const std::vector<std::string> sent = test::ReportRequests(1000);
+  for (const std::string& line : sent)
     EXPECT_EQ(line.find("ins_err.htm"), std::string::npos) << "no failure report: " << line;
+  EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                          [](const std::string& line) {
+                            return line.rfind("GET http://report.norvale.com/safei18n/ins.htm?", 0) == 0;
+                          }),
+            1);
 
   // Every component entry once, in the install's order, with its arguments.
   BOOL wow64 = FALSE;
