@@ -22,6 +22,7 @@
 #include "common/wstr.h"
 #include "standin_exports.h"
 #include "standin_program.h"
+#include "standin_service.h"
 #include "standin_record.h"
 #include "tray_service_handler.h"
 #include "trayipc/pipe_names.h"
@@ -29,8 +30,8 @@
 namespace {
 
 using namespace apache::thrift;
+using norvale::UniqueFile;
 using norvale::UniqueHandle;
-using norvale::UniqueService;
 using norvale::standin::Arg;
 using norvale::standin::RecordCall;
 
@@ -83,8 +84,30 @@ DWORD WINAPI ServeThread(void* param) {
   return 0;
 }
 
-void WINAPI ServiceMain(DWORD, LPWSTR*) {
+// Started with the argument "/echo" the service also echoes bytes on a bare
+// pipe, so the benchmark can set Thrift's round trip beside the pipe's own.
+constexpr wchar_t kEchoPipe[] = L"\\\\.\\pipe\\VXTraySvcEcho";
+
+DWORD WINAPI EchoThread(void*) {
+  for (;;) {
+    UniqueFile pipe(CreateNamedPipeW(kEchoPipe, PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
+                                     4096, 4096, 0, nullptr));
+    if (!pipe) return 1;
+    if (!ConnectNamedPipe(pipe.get(), nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) continue;
+    char buffer[4096];
+    DWORD count = 0, written = 0;
+    while (ReadFile(pipe.get(), buffer, sizeof(buffer), &count, nullptr) && count > 0 &&
+           WriteFile(pipe.get(), buffer, count, &written, nullptr)) {
+    }
+    DisconnectNamedPipe(pipe.get());
+  }
+}
+
+void WINAPI ServiceMain(DWORD argc, LPWSTR* argv) {
   RecordCall(kProgram, L"ServiceMain");
+  if (argc > 1 && lstrcmpiW(argv[1], L"/echo") == 0) {
+    UniqueHandle echo(CreateThread(nullptr, 0, &EchoThread, nullptr, 0, nullptr));
+  }
   g_status_handle = RegisterServiceCtrlHandlerExW(kServiceName, ControlHandler, nullptr);
   if (!g_status_handle) return;
   UniqueHandle stop(CreateEventW(nullptr, TRUE, FALSE, nullptr));
@@ -109,37 +132,17 @@ void WINAPI ServiceMain(DWORD, LPWSTR*) {
   ReportState(SERVICE_STOPPED);
 }
 
-DWORD RegisterSelf() {
-  std::wstring command = L"\"" + norvale::standin::ThisModulePath() + L"\"";
-  UniqueService manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_CREATE_SERVICE));
-  if (!manager) return GetLastError();
-  UniqueService service(CreateServiceW(
-      manager.get(), kServiceName, kDisplayName, SERVICE_ALL_ACCESS,
-      SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS, SERVICE_DEMAND_START,
-      SERVICE_ERROR_NORMAL, command.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr));
-  return service || GetLastError() == ERROR_SERVICE_EXISTS ? ERROR_SUCCESS : GetLastError();
-}
-
-DWORD UnregisterSelf() {
-  UniqueService manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
-  if (!manager) return GetLastError();
-  UniqueService service(OpenServiceW(manager.get(), kServiceName, SERVICE_STOP | DELETE));
-  if (!service) return GetLastError();
-  SERVICE_STATUS status = {};
-  ControlService(service.get(), SERVICE_CONTROL_STOP, &status);
-  return DeleteService(service.get()) ? ERROR_SUCCESS : GetLastError();
-}
-
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   norvale::standin::RecordProgramStart(kProgram);
   std::vector<std::wstring> arguments = norvale::standin::ProgramArguments();
   if (!arguments.empty() && lstrcmpiW(arguments[0].c_str(), L"/install") == 0) {
-    return static_cast<int>(RegisterSelf());
+    return static_cast<int>(
+        norvale::standin::RegisterServiceProgram(kServiceName, kDisplayName, SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS));
   }
   if (!arguments.empty() && lstrcmpiW(arguments[0].c_str(), L"/uninstall") == 0) {
-    return static_cast<int>(UnregisterSelf());
+    return static_cast<int>(norvale::standin::UnregisterServiceProgram(kServiceName));
   }
   SERVICE_TABLE_ENTRYW table[] = {{kServiceName, ServiceMain}, {nullptr, nullptr}};
   if (StartServiceCtrlDispatcherW(table)) return 0;

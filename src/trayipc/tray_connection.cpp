@@ -19,7 +19,6 @@
 namespace norvale {
 namespace {
 
-using apache::thrift::TException;
 using apache::thrift::protocol::TBinaryProtocol;
 using apache::thrift::transport::TBufferedTransport;
 using apache::thrift::transport::TPipe;
@@ -43,7 +42,8 @@ int32_t WaitForPortHandle() {
   return port;
 }
 
-void PrintFailure(const char* call, const TException& e) {
+// Thrift reports every failure as an exception; so may the allocator.
+void PrintFailure(const char* call, const std::exception& e) {
   std::printf("%s: %s\n", call, e.what());
   std::fflush(stdout);
 }
@@ -70,7 +70,7 @@ struct TrayConnection::Link {
   ~Link() {
     try {
       transport->close();
-    } catch (const TException&) {
+    } catch (const std::exception&) {
     }
   }
 };
@@ -96,7 +96,7 @@ int TrayConnection::Connect() {
     }
     registered_ = answer.bAccepted != 0;
     link_ = std::move(link);
-  } catch (const TException& e) {
+  } catch (const std::exception& e) {
     PrintFailure("ConnectTray", e);
     return kTrayIpcError;
   }
@@ -110,7 +110,7 @@ int TrayConnection::RequestTrayExit() {
   exit_request.dwBufferSize = 0;
   try {
     link_->client->SendMsg2Users(-1, kTrayWindowClass, "", WM_COPYDATA, 0, 0, exit_request);
-  } catch (const TException& e) {
+  } catch (const std::exception& e) {
     PrintFailure("RequestTrayExit", e);
     return kTrayIpcError;
   }
@@ -121,7 +121,7 @@ int TrayConnection::RequestServiceStop() {
   if (!link_) return kTrayIpcError;
   try {
     link_->client->stopService();
-  } catch (const TException& e) {
+  } catch (const std::exception& e) {
     PrintFailure("RequestServiceStop", e);
     return kTrayIpcError;
   }

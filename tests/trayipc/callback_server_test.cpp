@@ -18,6 +18,7 @@
 #include <thrift/transport/TBufferTransports.h>
 #include <thrift/transport/TPipe.h>
 
+#include "common/process_user.h"
 #include "common/unique_handle.h"
 #include "common/wstr.h"
 #include "trayipc/callback_server.h"
@@ -230,15 +231,6 @@ std::string Sid(PSID sid) {
   return result;
 }
 
-std::string OwnUserSid() {
-  UniqueHandle token;
-  OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put());
-  std::vector<BYTE> buffer(256);
-  DWORD size = 0;
-  if (!GetTokenInformation(token.get(), TokenUser, buffer.data(), static_cast<DWORD>(buffer.size()), &size)) return {};
-  return Sid(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid);
-}
-
 TEST(CallbackServer, PipeAdmitsOnlySystemAdministratorsAndItsOwnUser) {
   ASSERT_TRUE(EnsureServer());
   std::wstring path = CallbackPipePath();
@@ -264,7 +256,7 @@ TEST(CallbackServer, PipeAdmitsOnlySystemAdministratorsAndItsOwnUser) {
   }
   // Network logons are refused first; no entry for Everyone.
   std::vector<std::string> expected = {"deny S-1-5-2", "allow S-1-5-18", "allow S-1-5-32-544",
-                                       "allow " + OwnUserSid()};
+                                       "allow " + WideToUtf8(ProcessUserSid())};
   EXPECT_EQ(expected, entries);
 }
 
@@ -371,7 +363,11 @@ TEST(CallbackServer, MutatedMessagesNeverStopTheServer) {
     EXPECT_TRUE(closed) << "round " << round;
   }
   EXPECT_TRUE(ServerAnswers());
+  // Every peer has gone, so the server thread ends by itself, well before
+  // the stop routine would terminate it.
+  DWORD start = GetTickCount();
   EXPECT_EQ(1, StopCallbackServer());
+  EXPECT_LT(GetTickCount() - start, 4000u);
 }
 
 }  // namespace

@@ -4,6 +4,10 @@
 // service recorded.
 #include <gtest/gtest.h>
 
+#include <thrift/protocol/TBinaryProtocol.h>
+#include <thrift/transport/TBufferTransports.h>
+#include <thrift/transport/TPipe.h>
+
 #include <windows.h>
 #include <shellapi.h>
 
@@ -17,7 +21,9 @@
 #include "support/run_program.h"
 #include "support/test_paths.h"
 #include "trayipc/callback_server.h"
+#include "trayipc/pipe_names.h"
 #include "trayipc/tray_connection.h"
+#include "trayipc/vxtray_contract.h"
 
 namespace norvale {
 namespace test {
@@ -206,6 +212,45 @@ TEST_F(TrayConnectionTest, WithoutTheServiceEveryCallFailsPromptly) {
   EXPECT_LT(GetTickCount() - start, 1000u);
   EXPECT_FALSE(IsTrayRegistered());
   EXPECT_EQ(kTrayIpcError, RequestTrayExit());
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace norvale
+
+namespace norvale {
+namespace test {
+namespace {
+
+// Installer.exe itself serves the callback pipe while it runs and takes it
+// down when it ends: the service's callback reaches a running silent install.
+TEST(InstallerCallbackServer, ServesWhileTheInstallerRuns) {
+  std::wstring command = L"\"" + BinFile(L"Installer.exe") + L"\" /s:C:\\Apps\\";
+  STARTUPINFOW startup = {sizeof(startup)};
+  PROCESS_INFORMATION process = {};
+  ASSERT_TRUE(CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &startup, &process));
+  UniqueHandle process_handle(process.hProcess);
+  UniqueHandle thread_handle(process.hThread);
+  std::string pipe = WideToUtf8(ClientPipeNameFor(process.dwProcessId, WindowsVolumeSerial()));
+
+  using namespace apache::thrift;
+  int32_t answer = 0;
+  for (int attempt = 0; attempt < 100 && answer == 0; ++attempt) {
+    try {
+      auto transport = std::make_shared<transport::TBufferedTransport>(std::make_shared<transport::TPipe>(pipe));
+      vxtray::VXTrayClientClient client(std::make_shared<protocol::TBinaryProtocol>(transport));
+      transport->open();
+      answer = client.TestValueClient(5, 0);
+      transport->close();
+    } catch (const TException&) {
+      Sleep(50);
+    }
+  }
+  EXPECT_EQ(5, answer);
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process_handle.get(), 120000));
+  UniqueFile gone(CreateFileA(pipe.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  EXPECT_FALSE(gone.valid()) << "the pipe ends with the installer";
 }
 
 }  // namespace
