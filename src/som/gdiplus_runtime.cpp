@@ -58,15 +58,16 @@ bool StartGdiPlus() {
     return true;
   }
   if (!g.module) {
-    // Kept loaded for the life of the process once found.
-    HMODULE module = LoadLibraryW(L"gdiplus.dll");
+    // Kept loaded for the life of the process once found; start-up has
+    // normally loaded it already, and the same module is used then.
+    HMODULE module = GetModuleHandleW(L"gdiplus.dll");
+    if (!module) module = LoadLibraryW(L"gdiplus.dll");
     if (!module) return false;
     if (!Find(module, "GdiplusStartup", g.startup) || !Find(module, "GdiplusShutdown", g.shutdown) ||
         !Find(module, "GdipCreateBitmapFromStream", g.from_stream) ||
         !Find(module, "GdipCreateBitmapFromFile", g.from_file) ||
         !Find(module, "GdipCreateHBITMAPFromBitmap", g.to_hbitmap) ||
         !Find(module, "GdipDisposeImage", g.dispose)) {
-      FreeLibrary(module);
       return false;
     }
     g.module = module;

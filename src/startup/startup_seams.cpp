@@ -22,8 +22,6 @@ StartupSeams Defaults() {
   seams.start_callback_server = &Nothing;
   seams.stop_callback_server = &Nothing;
   seams.close_tray_client = &Nothing;
-  seams.start_gdiplus = &Nothing;
-  seams.stop_gdiplus = &Nothing;
   seams.prepare_interactive = &Nothing;
   seams.run_main_window = &NoMainWindow;
   seams.stop_interactive_install = &EndInstallProc;
@@ -49,8 +47,6 @@ void SetStartupSeams(const StartupSeams& seams) {
   Take(g_seams.start_callback_server, seams.start_callback_server);
   Take(g_seams.stop_callback_server, seams.stop_callback_server);
   Take(g_seams.close_tray_client, seams.close_tray_client);
-  Take(g_seams.start_gdiplus, seams.start_gdiplus);
-  Take(g_seams.stop_gdiplus, seams.stop_gdiplus);
   Take(g_seams.prepare_interactive, seams.prepare_interactive);
   Take(g_seams.run_main_window, seams.run_main_window);
   Take(g_seams.stop_interactive_install, seams.stop_interactive_install);

@@ -28,9 +28,6 @@ struct StartupSeams {
   // Closes and destroys the tray client when one was made. Default: none made.
   void (*close_tray_client)() = nullptr;
 
-  // GDI+ for the skinned windows. Filled by the bitmap work; default: not started.
-  void (*start_gdiplus)() = nullptr;
-  void (*stop_gdiplus)() = nullptr;
   // The toolkit font face and the message box texts before the main window.
   // Filled by the toolkit and message box work; default: nothing to set.
   void (*prepare_interactive)() = nullptr;

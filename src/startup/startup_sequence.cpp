@@ -22,6 +22,7 @@
 #include "productlib/public_dll_helper.h"
 #include "productlib/self_protection.h"
 #include "productlib/trusted_files.h"
+#include "som/gdiplus_runtime.h"
 #include "startup/channel_name.h"
 #include "startup/command_options.h"
 #include "startup/compat_cleanup.h"
@@ -112,11 +113,13 @@ int RunSilentPath() {
 
 int RunInteractivePath(HINSTANCE instance, int show) {
   const StartupSeams& seams = CurrentStartupSeams();
-  seams.start_gdiplus();
+  // gdiplus.dll is already loaded by now; a failed start leaves the skin's
+  // images empty rather than ending the run.
+  StartGdiPlus();
   Config().show = true;
   seams.prepare_interactive();
   int code = seams.run_main_window(instance, show);
-  seams.stop_gdiplus();
+  StopGdiPlus();
   return code;
 }
 
