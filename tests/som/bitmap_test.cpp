@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "som/canvas.h"
+#include "support/test_paths.h"
 #include "som/som_bitmap.h"
 #include "som/som_fonts.h"
 #include "som/som_skin.h"
@@ -179,6 +180,31 @@ TEST(SomSkin, ImagesHaveTheirSizesAndCells) {
     EXPECT_NE(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(icon), IMAGE_ICON, 16, 16, 0),
               nullptr)
         << icon;
+}
+
+// Installer.exe carries the same skin the tests check: every image byte for byte.
+TEST(SomSkin, InstallerCarriesEveryImage) {
+  HMODULE installer = LoadLibraryExW(test::BinFile(L"Installer.exe").c_str(), nullptr,
+                                     LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(installer, nullptr);
+  auto bytes = [](HMODULE module, UINT id, const wchar_t* type) {
+    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(id), type);
+    if (!found) return std::string();
+    const char* data = static_cast<const char*>(LockResource(LoadResource(module, found)));
+    return std::string(data, SizeofResource(module, found));
+  };
+  const UINT ids[] = {507,   508,   10003, 10005, 10015, 10016, 10018, 10019,
+                      10020, 10021, 10022, 10023, 10025, 10026, 10027, 10031,
+                      10032, 10101, 10102, 10103, 10104, 10105, 10106};
+  for (UINT id : ids) {
+    const std::string own = bytes(GetModuleHandleW(nullptr), id, L"PNG");
+    ASSERT_GT(own.size(), 8u) << id;
+    EXPECT_EQ(bytes(installer, id, L"PNG"), own) << id;
+  }
+  for (UINT id : {509u, 510u}) {
+    EXPECT_NE(FindResourceW(installer, MAKEINTRESOURCEW(id), RT_GROUP_ICON), nullptr) << id;
+  }
+  FreeLibrary(installer);
 }
 
 TEST(SomFontTable, EntriesFollowTheTableAndTheFace) {
