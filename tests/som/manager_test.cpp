@@ -267,6 +267,56 @@ TEST_F(SomManagerTest, DestroyingTheHostResetsEveryElement) {
   EXPECT_EQ(host.host(), nullptr);
 }
 
+TEST_F(SomManagerTest, TooltipsAreRegisteredWhileHoveredAndAnsweredByTheirElement) {
+  HWND tooltip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0,
+                                 host.m_hWnd, nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(tooltip, nullptr);
+  host.SetToolTipWindow(tooltip, host.m_hWnd);
+  CSomWndTipImpl<CSomButton3> folder, plain;
+  folder.SetFaceImage(&Skin().close_button);
+  folder.SetToolTipText(L"C:\\Program Files (x86)\\Norvale\\Vanta Security");
+  folder.Create(&host, 0, 0, 10, 10, 0, 0, 5, kSomVisible | kSomAutoSize);
+  plain.SetFaceImage(&Skin().close_button);
+  plain.Create(&host, 0, 0, 100, 10, 0, 0, 6, kSomVisible | kSomAutoSize);
+
+  Mouse(host.m_hWnd, WM_MOUSEMOVE, 15, 15);
+  ASSERT_EQ(SendMessageW(tooltip, TTM_GETTOOLCOUNT, 0, 0), 1);
+  TTTOOLINFOW info = {sizeof(info)};
+  info.hwnd = host.m_hWnd;
+  info.uId = 1;
+  ASSERT_TRUE(SendMessageW(tooltip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&info)));
+  EXPECT_TRUE(EqualRect(&info.rect, &folder.rect()));
+  EXPECT_EQ(host.AddTool(&folder, 0, nullptr, 0, 0), 0) << "one tool per key";
+  RECT part = {2, 2, 6, 6};
+  EXPECT_EQ(host.AddTool(&plain, 7, &part, 1, 1), 2) << "the next free id";
+
+  // The text is asked of the element that owns the tool.
+  NMTTDISPINFOW request = {};
+  request.hdr.hwndFrom = tooltip;
+  request.hdr.idFrom = 1;
+  request.hdr.code = TTN_GETDISPINFOW;
+  SendMessageW(host.m_hWnd, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&request));
+  ASSERT_NE(request.lpszText, nullptr);
+  EXPECT_STREQ(request.lpszText, L"C:\\Program Files (x86)\\Norvale\\Vanta Security");
+  // A tool registered by window handle is left to the host's own map.
+  request.uFlags = TTF_IDISHWND;
+  LRESULT result = 0;
+  EXPECT_FALSE(host.ProcessMessage(host.m_hWnd, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&request),
+                                   result));
+
+  Mouse(host.m_hWnd, WM_MOUSEMOVE, 250, 150);  // leaving removes the element's tools
+  EXPECT_EQ(SendMessageW(tooltip, TTM_GETTOOLCOUNT, 0, 0), 1);
+  Mouse(host.m_hWnd, WM_MOUSEMOVE, 15, 15);
+  EXPECT_EQ(SendMessageW(tooltip, TTM_GETTOOLCOUNT, 0, 0), 2);
+  info.uId = 1;
+  EXPECT_TRUE(SendMessageW(tooltip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&info)))
+      << "the freed id 1 is used again";
+  host.RemoveTools(&plain);
+  EXPECT_EQ(SendMessageW(tooltip, TTM_GETTOOLCOUNT, 0, 0), 1);
+  host.SetToolTipWindow(nullptr, nullptr);
+  DestroyWindow(tooltip);
+}
+
 // A dialog whose OK element is clicked by posted mouse messages once it runs.
 class ClickOkDialog : public CSomDialog {
  public:
