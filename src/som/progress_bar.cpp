@@ -27,14 +27,14 @@ void C2LayerProgressBar::Create(ISomWndManager* manager, HWND host, UINT track_p
 void C2LayerProgressBar::SetPosition(int x, int y) {
   x_ = x;
   y_ = y;
-  if (ISomWndManager* manager = track_.manager()) {
+  if (ISomWndManager* manager = fill_image_ ? track_.manager() : nullptr) {
     manager->SetElementPos(&track_, x, y);
     manager->SetElementPos(&fill_, x - fill_image_->GetCellWidth(), y);
   }
 }
 
 void C2LayerProgressBar::SetPos(unsigned percent) {
-  ISomWndManager* manager = fill_.manager();
+  ISomWndManager* manager = fill_image_ ? fill_.manager() : nullptr;
   if (!manager) return;
   if (percent > 100) percent = 100;
   track_.SetVisible(true);

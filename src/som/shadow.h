@@ -53,6 +53,10 @@ class CShadow : public CWindowImpl<CShadow>,
   static const wchar_t* ClassName() { return L"VXNorvaleInstallerShadowClass"; }
   static HBRUSH ClassBackground() { return nullptr; }
 
+  CShadow() = default;
+  // Destroyed while still whole, so that its message filter leaves the loop.
+  ~CShadow() override { DestroyWindow(); }
+
   // Hidden (no size) until it follows a window.
   HWND Create(HWND owner);
   // Both inflate the rectangle by 20 pixels on every side and move the shadow

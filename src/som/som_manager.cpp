@@ -270,6 +270,9 @@ void CSomWndManager::OnHostDestroyed() {
     element->Reset();
   }
   elements_.clear();
+  // Elements may be created again on a new window: stale tools would keep their
+  // keys taken there and no tooltip would ever show.
+  ForgetTools();
   host_ = nullptr;
   redraw_enabled_ = true;
   draw_immediately_ = true;

@@ -36,6 +36,8 @@ class CSomToolTipAdpater {
   int AddToolFor(CSomWnd* element, int key, const RECT* rect, int dx, int dy);
   void RemoveToolsOf(CSomWnd* element);
   CSomWnd* ToolOwner(int tool_id) const;
+  // Forgets every tool and the control (the host window and its tooltip are gone).
+  void ForgetTools();
 
  private:
   std::map<int, Tool> tools_;

@@ -54,6 +54,13 @@ void CSomToolTipAdpater::RemoveToolsOf(CSomWnd* element) {
   element_tools_.erase(found);
 }
 
+void CSomToolTipAdpater::ForgetTools() {
+  tools_.clear();
+  element_tools_.clear();
+  tooltip_ = nullptr;
+  tool_owner_ = nullptr;
+}
+
 CSomWnd* CSomToolTipAdpater::ToolOwner(int tool_id) const {
   auto found = tools_.find(tool_id);
   return found == tools_.end() ? nullptr : found->second.element;

@@ -43,6 +43,8 @@ class CMessageLoop {
   CMessageLoop* previous_;
 };
 
+// Owners destroy the window before the object: the destructor only detaches
+// the object and destroys a window left over, without its message map.
 class CWindowBase {
  public:
   HWND m_hWnd = nullptr;

@@ -265,6 +265,16 @@ TEST_F(SomManagerTest, DestroyingTheHostResetsEveryElement) {
   EXPECT_TRUE(IsRectEmpty(&a.rect()));
   EXPECT_TRUE(host.elements().empty());
   EXPECT_EQ(host.host(), nullptr);
+
+  // The same objects serve a new window, tooltips included.
+  CSomWndTipImpl<CSomButton3> tip;
+  tip.SetToolTipText(L"tip");
+  for (int window = 0; window < 2; ++window) {
+    ASSERT_TRUE(host.CreateAt(60, 60, 100, 100));
+    tip.Create(&host, 0, 0, 10, 10, 20, 20, 4, kSomVisible);
+    EXPECT_EQ(host.AddTool(&tip, 0, nullptr, 0, 0), 1) << "no stale tool keeps the key";
+    host.DestroyWindow();
+  }
 }
 
 TEST_F(SomManagerTest, TooltipsAreRegisteredWhileHoveredAndAnsweredByTheirElement) {
