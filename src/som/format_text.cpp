@@ -8,15 +8,21 @@ namespace norvale {
 
 std::wstring FormatTextV(const wchar_t* format, va_list args) {
   if (!format) return {};
-  va_list count_args;
-  va_copy(count_args, args);
-  const int length = _vscwprintf(format, count_args);
-  va_end(count_args);
-  if (length <= 0) return {};
-  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-  _vsnwprintf(&text[0], text.size(), format, args);
-  text.resize(static_cast<size_t>(length));
-  return text;
+  // Grows the buffer until the text fits; _vsnwprintf (in every msvcrt) gives
+  // -1 while it does not. Texts longer than 64 K characters give nothing.
+  std::wstring text(256, L'\0');
+  while (text.size() <= 65536) {
+    va_list copy;
+    va_copy(copy, args);
+    const int length = _vsnwprintf(&text[0], text.size(), format, copy);
+    va_end(copy);
+    if (length >= 0 && static_cast<size_t>(length) < text.size()) {
+      text.resize(static_cast<size_t>(length));
+      return text;
+    }
+    text.assign(text.size() * 2, L'\0');
+  }
+  return {};
 }
 
 }  // namespace norvale

@@ -67,6 +67,51 @@ TEST(SomTextWnd, WidthLimitCapsAutoSizeAndTheSameTextIsNotLaidOutAgain) {
   EXPECT_TRUE(text.runs().empty());
 }
 
+// Counts pixels of exactly one colour in each row of a canvas.
+std::vector<int> RowCounts(const Canvas& canvas, uint32_t rgb) {
+  std::vector<int> rows(canvas.height(), 0);
+  for (int y = 0; y < canvas.height(); ++y)
+    for (int x = 0; x < canvas.width(); ++x)
+      if (canvas.Rgb(x, y) == rgb) ++rows[y];
+  return rows;
+}
+
+TEST(SomTextWnd, LinksDrawInTheirColoursAndUnderlineOnlyUnderThePointer) {
+  const uint32_t kHover = 0x5DBCFF, kDefaultLink = 0x2294E5, kLight = 0x00AEFF;
+  const struct {
+    const wchar_t* markup;
+    bool pointer_on_link;
+    uint32_t colour;  // as 0xRRGGBB
+    bool underlined;
+  } rows[] = {
+      {L"{&#a=button:1}{&#underline}Licence{&#/underline}{&#/a}", false, kDefaultLink, false},
+      {L"{&#a=button:1}{&#underline}Licence{&#/underline}{&#/a}", true, kHover, true},
+      {L"{&#a=button:1}Licence{&#/a}", true, kHover, false},
+      {L"{&#a=button:1}{&#acolor=0xffae00}Licence{&#/acolor}{&#/a}", false, kLight, false},
+  };
+  for (const auto& row : rows) {
+    PaperHost host;
+    CSomTextWnd text;
+    text.Create(&host, 0, 0, 0, 0, 0, 0, 0, kSomVisible | kSomAutoSize);
+    text.SetText(row.markup);
+    ASSERT_EQ(text.runs().size(), 1u);
+    if (row.pointer_on_link) text.OnMouseMove({2, text.Height() / 2});
+    EXPECT_EQ(text.hover_run(), row.pointer_on_link ? 0 : -1);
+    Canvas canvas(text.Width(), text.Height());
+    canvas.PaintElement(text);
+    const std::vector<int> counts = RowCounts(canvas, row.colour);
+    int total = 0, widest = 0;
+    for (int n : counts) {
+      total += n;
+      widest = std::max(widest, n);
+    }
+    EXPECT_GT(total, 10) << testing::PrintToString(std::wstring(row.markup));
+    // An underline is one row of the colour across most of the run's width.
+    EXPECT_EQ(widest > text.Width() * 3 / 4, row.underlined)
+        << testing::PrintToString(std::wstring(row.markup)) << " widest row " << widest;
+  }
+}
+
 TEST(SomTextWnd, DisabledTextDrawsEveryRunInTheDisabledGrey) {
   const wchar_t* markup = L"{&#color=255}red {&#a=button:1}link{&#/a} black";
   for (bool enabled : {true, false}) {
