@@ -65,6 +65,10 @@ TEST(SomTextWnd, WidthLimitCapsAutoSizeAndTheSameTextIsNotLaidOutAgain) {
   EXPECT_EQ(text.Width(), 5);
   text.SetText(nullptr);
   EXPECT_TRUE(text.runs().empty());
+  // Formatting is not cut at any buffer size.
+  const std::wstring long_word(700, L'w');
+  text.SetTextFormat(L"%s:%d", long_word.c_str(), 42);
+  EXPECT_EQ(text.source(), long_word + L":42");
 }
 
 // Counts pixels of exactly one colour in each row of a canvas.
