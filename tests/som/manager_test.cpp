@@ -168,6 +168,37 @@ TEST_F(SomManagerTest, FirstElementPaintsOnTopAndHidingShowsWhatWasUnder) {
   EXPECT_EQ(canvas.Rgb(20, 20), 0x0AC81Eu);
 }
 
+// Alpha images are composed over the host's background in the off-screen
+// surface, both in a full repaint and when one element is redrawn at once.
+TEST_F(SomManagerTest, TransparentElementsAreComposedOverTheBackground) {
+  CSomImageWnd image;
+  image.SetImage(&Skin().check_box, 5);
+  image.Create(&host, 0, 0, 30, 40, 0, 0, 0, kSomVisible | kSomAutoSize);
+  ASSERT_TRUE(image.flags() & kSomTransparent);
+  ASSERT_EQ(image.Width(), 20);
+  Canvas expected(20, 17, 0xFF000000 | 0x0AC81E);
+  Skin().check_box.Draw(expected.dc(), 0, 0, 5);
+  for (int way = 0; way < 2; ++way) {
+    if (way == 0) {
+      InvalidateRect(host.m_hWnd, nullptr, FALSE);
+      UpdateWindow(host.m_hWnd);
+    } else {
+      image.SetImage(&Skin().check_box, 5);  // redrawn at once through the surface
+    }
+    HDC dc = GetDC(host.m_hWnd);
+    int wrong = 0;
+    for (int y = 0; y < 17; ++y) {
+      for (int x = 0; x < 20; ++x) {
+        const COLORREF got = GetPixel(dc, 30 + x, 40 + y);
+        const uint32_t rgb = (GetRValue(got) << 16) | (GetGValue(got) << 8) | GetBValue(got);
+        if (rgb != expected.Rgb(x, y)) ++wrong;
+      }
+    }
+    ReleaseDC(host.m_hWnd, dc);
+    EXPECT_EQ(wrong, 0) << (way == 0 ? "full repaint" : "direct redraw");
+  }
+}
+
 TEST_F(SomManagerTest, TickReachesEveryElementAndEndsAHoverTheCursorLeft) {
   Probe a("A", RGB(255, 0, 0), &log), b("B", RGB(0, 0, 255), &log);
   a.Create(&host, 0, 0, 10, 10, 50, 50, 0, kSomVisible);
