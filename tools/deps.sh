@@ -107,6 +107,16 @@ if [ ! -f "$CACHE/thrift/.done" ]; then
   touch "$CACHE/thrift/.done"
 fi
 
+# The tray contract is generated at build time by Debian's thrift compiler:
+# its code must match the cached libthrift it is linked with.
+thrift_compiler=$(thrift --version | awk '{print $3}')
+thrift_library=${THRIFT_VER%%-*}
+thrift_library=${thrift_library#*:}
+if [ "$thrift_compiler" != "$thrift_library" ]; then
+  log "thrift compiler $thrift_compiler does not match libthrift $thrift_library of the cache"
+  exit 1
+fi
+
 # GoogleTest for Win32.
 if [ ! -f "$CACHE/gtest/.done" ]; then
   log "building GoogleTest for Win32"

@@ -19,9 +19,6 @@ StartupSeams Defaults() {
   seams.apply_report_settings = &NoReportSettings;
   seams.init_window_module = &NoWindowModule;
   seams.term_window_module = &Nothing;
-  seams.start_callback_server = &Nothing;
-  seams.stop_callback_server = &Nothing;
-  seams.close_tray_client = &Nothing;
   seams.prepare_interactive = &Nothing;
   seams.run_main_window = &NoMainWindow;
   seams.stop_interactive_install = &EndInstallProc;
@@ -44,9 +41,6 @@ void SetStartupSeams(const StartupSeams& seams) {
   Take(g_seams.apply_report_settings, seams.apply_report_settings);
   Take(g_seams.init_window_module, seams.init_window_module);
   Take(g_seams.term_window_module, seams.term_window_module);
-  Take(g_seams.start_callback_server, seams.start_callback_server);
-  Take(g_seams.stop_callback_server, seams.stop_callback_server);
-  Take(g_seams.close_tray_client, seams.close_tray_client);
   Take(g_seams.prepare_interactive, seams.prepare_interactive);
   Take(g_seams.run_main_window, seams.run_main_window);
   Take(g_seams.stop_interactive_install, seams.stop_interactive_install);

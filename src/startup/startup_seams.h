@@ -21,13 +21,6 @@ struct StartupSeams {
   void (*init_window_module)(HINSTANCE instance) = nullptr;
   void (*term_window_module)() = nullptr;
 
-  // Tray callback server: init and start, then stop and release. Filled by
-  // the tray IPC work; default: no server.
-  void (*start_callback_server)() = nullptr;
-  void (*stop_callback_server)() = nullptr;
-  // Closes and destroys the tray client when one was made. Default: none made.
-  void (*close_tray_client)() = nullptr;
-
   // The toolkit font face and the message box texts before the main window.
   // Filled by the toolkit and message box work; default: nothing to set.
   void (*prepare_interactive)() = nullptr;
