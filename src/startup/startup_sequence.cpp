@@ -22,6 +22,8 @@
 #include "productlib/public_dll_helper.h"
 #include "productlib/self_protection.h"
 #include "productlib/trusted_files.h"
+#include "report/ref_link.h"
+#include "report/url_settings.h"
 #include "som/gdiplus_runtime.h"
 #include "startup/channel_name.h"
 #include "startup/command_options.h"
@@ -77,7 +79,7 @@ int PrepareRun(const std::wstring& temp_folder, const wchar_t* command_line, Run
   ProductInfo& info = TheProductInfo();
   info = GatherProductInfo();
   SetProductFolder(info.product_folder);
-  CurrentStartupSeams().apply_report_settings(info);
+  ApplyReportSettings(info);
 
   InstallerConfig& config = Config();
   InstallPreInstallProbes();  // loading takes the conflict and cleaner records first
@@ -202,7 +204,7 @@ int RunInstaller(HINSTANCE instance, const wchar_t* command_line, int show) {
   int code = silent ? RunSilentPath() : RunInteractivePath(instance, show);
 
   if (code == kResultOk) {
-    std::wstring link = seams.build_ref_link();
+    std::wstring link = BuildRefLink();
     if (!link.empty()) OpenRefLink(link);
   }
   StopCallbackServer();
