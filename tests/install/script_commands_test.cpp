@@ -6,6 +6,7 @@
 #include "install/script_commands.h"
 #include "install/user_environment.h"
 #include "install/user_profiles.h"
+#include "install/user_registry.h"
 
 namespace norvale {
 namespace {
@@ -116,6 +117,17 @@ TEST(UserKeys, MapsOntoTheProfileHives) {
       EXPECT_EQ(out, c.out) << c.proves;
     }
   }
+}
+
+TEST(UserKeys, ClassesHiveFileFollowsTheSystemVersion) {
+  using VS::Registry::ClassesHiveFile;
+  EXPECT_EQ(ClassesHiveFile(L"C:\\Documents and Settings\\u", 5, 1),
+            L"C:\\Documents and Settings\\u\\Local Settings\\Application Data\\Microsoft\\Windows\\UsrClass.dat");
+  EXPECT_EQ(ClassesHiveFile(L"C:\\Users\\u", 6, 1),
+            L"C:\\Users\\u\\AppData\\Local\\Microsoft\\Windows\\UsrClass.dat");
+  EXPECT_EQ(ClassesHiveFile(L"C:\\Users\\u", 5, 2),
+            L"C:\\Users\\u\\AppData\\Local\\Microsoft\\Windows\\UsrClass.dat")
+      << "only Windows XP keeps the old layout";
 }
 
 TEST(UserKeys, ServiceAccountsAreSystemProfiles) {

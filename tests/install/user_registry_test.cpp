@@ -17,6 +17,8 @@
 #include "install/shell_delete.h"
 #include "install/user_profiles.h"
 #include "install/user_registry.h"
+#include "support/run_program.h"
+#include "support/test_paths.h"
 
 namespace norvale {
 namespace {
@@ -136,6 +138,17 @@ TEST_F(UserRegistryTest, LoadsTheHivesItNeedsAndUnloadsThem) {
   EXPECT_FALSE(UsersKeyOpens(kSecondSid));
   EXPECT_FALSE(UsersKeyOpens(std::wstring(kSecondSid) + L"_Classes"));
   EXPECT_TRUE(UsersKeyOpens(RunningUserSid())) << "never a hive it did not load";
+}
+
+// Runs before this process uses the process-wide manager: a child process
+// whose manager needs the second user's hive (the folder test below) leaves
+// nothing loaded when it exits.
+TEST_F(UserRegistryTest, ProcessWideManagerUnloadsItsHivesAtExit) {
+  ASSERT_FALSE(UsersKeyOpens(kSecondSid));
+  EXPECT_EQ(test::RunProgram(test::OwnExe(), L"--gtest_filter=UserRegistryTest.FoldersOfEveryUser"),
+            std::optional<DWORD>(0));
+  EXPECT_FALSE(UsersKeyOpens(kSecondSid));
+  EXPECT_FALSE(UsersKeyOpens(std::wstring(kSecondSid) + L"_Classes"));
 }
 
 TEST_F(UserRegistryTest, FoldersOfEveryUser) {
