@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <cwchar>
-#include <vector>
 
 #include "common/folders.h"
 #include "common/private_folder.h"
@@ -37,17 +36,36 @@ bool CreateAndTestWriteable(const std::wstring& path) {
   return false;
 }
 
-// The folders of `folder`'s path that do not exist yet, deepest first.
-std::vector<std::wstring> MissingFolders(const std::wstring& folder) {
-  std::vector<std::wstring> missing;
+// The topmost folder of `folder`'s path that does not exist yet; empty when
+// the whole path exists.
+std::wstring FirstMissingFolder(const std::wstring& folder) {
+  std::wstring missing;
   std::wstring path = WithoutTrailingSlash(folder);
   while (path.size() > 3 && GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    missing.push_back(path);
+    missing = path;
     const size_t cut = path.find_last_of(L"\\/");
     if (cut == std::wstring::npos) break;
     path.resize(cut);
   }
   return missing;
+}
+
+// Removes `folder` and the empty folders below it; files and links are never
+// touched (a folder holding one stays). A path too long to be made whole is
+// made only in part, under shortened names, so the tree is walked rather
+// than the path's own levels.
+void RemoveEmptyFolders(const std::wstring& folder) {
+  WIN32_FIND_DATAW found;
+  UniqueFind find(FindFirstFileW(JoinPath(folder, L"*").c_str(), &found));
+  while (find) {
+    const std::wstring name = found.cFileName;
+    if (name != L"." && name != L".." && (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+        !(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+      RemoveEmptyFolders(JoinPath(folder, name));
+    if (!FindNextFileW(find.get(), &found)) break;
+  }
+  find.reset();
+  RemoveDirectoryW(folder.c_str());
 }
 
 bool WriteProbeFile(const std::wstring& folder) {
@@ -98,10 +116,10 @@ int CheckWorkFolder(const wchar_t* path) { return CheckWorkFolder(path, SystemWo
 bool IsFolderWriteable(const std::wstring& folder) {
   if (folder.empty()) return false;
   // A refused folder leaves nothing behind: what this probe made, it removes.
-  const std::vector<std::wstring> made = MissingFolders(folder);
+  const std::wstring made = FirstMissingFolder(folder);
   if (!IsDirectory(folder)) CreateFolderTree(folder);
   if (IsDirectory(folder) && WriteProbeFile(folder)) return true;
-  for (const std::wstring& path : made) RemoveDirectoryW(path.c_str());
+  if (!made.empty()) RemoveEmptyFolders(made);
   return false;
 }
 

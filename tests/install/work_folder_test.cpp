@@ -112,7 +112,7 @@ TEST(IsFolderWriteable, RealFolders) {
   EXPECT_FALSE(IsFolderWriteable(L""));
 
   // Too long a path for a folder: whatever levels could be made go again.
-  std::wstring deep = scratch / L"long";
+  std::wstring deep = scratch / L"long\\";
   while (deep.size() < 303) deep += deep.size() % 40 == 0 ? L'\\' : L'x';
   EXPECT_FALSE(IsFolderWriteable(deep));
   EXPECT_FALSE(testing_util::Exists(scratch / L"long")) << "the probe's own folders are removed";

@@ -383,8 +383,8 @@ TEST_F(PlantedLibraries, AreNotLoadedSilentOrInteractive) {
     ASSERT_TRUE(running.held());
     EXPECT_EQ(Run(L"/s", 120000), 105u);
   }
-  // Interactive, with the main window up (common controls and themes loaded);
-  // it waits for a user, so it is ended after a while.
+  // Interactive: whatever that path loads (common controls and themes with the
+  // main window); should it wait for a user, it is ended after a while.
   Run(L"", 15000);
   EXPECT_TRUE(Loaded().empty()) << WideToUtf8(Loaded().front()) << " was loaded";
 
@@ -397,6 +397,17 @@ TEST_F(PlantedLibraries, AreNotLoadedSilentOrInteractive) {
   ASSERT_NE(planted, nullptr);
   FreeLibrary(planted);
   EXPECT_TRUE(Exists(probe + L".loaded"));
+  test::ClearPendingRenames();
+}
+
+// A silent install folder too long to be made ends with 109 and leaves
+// nothing of the path behind, though its shorter parents could be made.
+TEST(InstallerRun, TooLongSilentFolderEndsWith109LeavingNothing) {
+  REQUIRE_BASE_LIBRARY();
+  std::wstring folder = L"C:\\TooLong\\";
+  while (folder.size() < 303) folder += folder.size() % 50 == 0 ? L'\\' : L'x';
+  EXPECT_EQ(RunInstaller(L"/s:\"" + folder + L"\""), 109u);
+  EXPECT_FALSE(Exists(L"C:\\TooLong")) << "the folders made to test the path stay";
   test::ClearPendingRenames();
 }
 
