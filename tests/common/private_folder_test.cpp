@@ -8,7 +8,7 @@
 
 #include "common/private_folder.h"
 #include "common/unique_handle.h"
-#include "support/folder_access.h"
+#include "support/access_text.h"
 #include "support/temp_folder.h"
 
 namespace norvale {

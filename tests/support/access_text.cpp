@@ -1,8 +1,7 @@
-// Access lists read back with GetNamedSecurityInfoW.
-#include "support/folder_access.h"
+// Access lists described entry by entry.
+#include "support/access_text.h"
 
 #include <windows.h>
-#include <aclapi.h>
 #include <sddl.h>
 
 #include <cstdio>
@@ -38,16 +37,6 @@ std::string DescribeDescriptor(PSECURITY_DESCRIPTOR descriptor) {
       text += mask;
     }
   }
-  return text;
-}
-
-std::string DescribeAccess(const std::wstring& path) {
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                            nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
-    return "unreadable";
-  std::string text = DescribeDescriptor(descriptor);
-  LocalFree(descriptor);
   return text;
 }
 
