@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <sddl.h>
 
+#include "common/process_user.h"
 #include "common/unique_handle.h"
 #include "common/wstr.h"
 
@@ -20,18 +21,6 @@ bool TokenHoldsAdministrators() {
   if (!CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, sid_buffer, &size)) return false;
   BOOL member = FALSE;
   return CheckTokenMembership(nullptr, sid_buffer, &member) && member;
-}
-
-std::wstring ProcessUserSid() {
-  UniqueHandle token;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put())) return {};
-  BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
-  DWORD size = 0;
-  if (!GetTokenInformation(token.get(), TokenUser, buffer, sizeof(buffer), &size)) return {};
-  wchar_t* text = nullptr;
-  if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &text)) return {};
-  UniqueLocal owned(text);
-  return text;
 }
 
 }  // namespace
