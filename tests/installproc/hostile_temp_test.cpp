@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <shlwapi.h>
 
 #include <algorithm>
 #include <atomic>
@@ -259,6 +260,9 @@ TEST(HostileTempFolder, FilesInUseCannotBeSwapped) {
       }
     }
   });
+  // The install of the test before registered its folder: this one starts fresh.
+  SHDeleteKeyW(HKEY_LOCAL_MACHINE,
+               L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\VIRiziRozo.exe");
   auto code = InstallWithTemp(temp, L"C:\\Swapped", log);
   watcher.Stop();
   ASSERT_TRUE(code.has_value());
