@@ -173,9 +173,9 @@ TEST_F(ArchiveExtract, FailuresReturnMinusOne) {
   EXPECT_EQ(ExtractArchive((folder_ / L"missing.7z").c_str(), (folder_ / L"out").c_str(), nullptr), -1);
 }
 
-// Damaged packed data: the library reports the item it was writing (which
-// is still announced as handled) and skips the rest of the block; the
-// extraction then fails instead of leaving an incomplete product behind.
+// Damaged packed data: the item the library was writing is neither reported
+// as extracted nor left on disk, and the extraction fails instead of leaving
+// an incomplete product behind.
 TEST_F(ArchiveExtract, DamagedDataFailsTheExtraction) {
   std::string bytes = test::FixtureBytes(test::kTree7z);
   ASSERT_GT(bytes.size(), 48u);
@@ -183,9 +183,12 @@ TEST_F(ArchiveExtract, DamagedDataFailsTheExtraction) {
   const std::wstring archive = folder_ / L"damaged.7z";
   ASSERT_TRUE(test::WriteFileBytes(archive, bytes));
   CRecordingCallback callback;
-  EXPECT_EQ(ExtractArchive(archive.c_str(), (folder_ / L"out").c_str(), &callback), -1);
+  const std::wstring out = folder_ / L"out";
+  EXPECT_EQ(ExtractArchive(archive.c_str(), out.c_str(), &callback), -1);
   const std::wstring calls = callback.Joined();
-  EXPECT_NE(calls.find(L"item 4/7 a\\b\\c\\deep.txt\ndone 4/7 a\\b\\c\\deep.txt\n"), std::wstring::npos);
+  EXPECT_NE(calls.find(L"item 4/7 a\\b\\c\\deep.txt\n"), std::wstring::npos);
+  EXPECT_EQ(calls.find(L"done 4/7"), std::wstring::npos);
+  EXPECT_FALSE(test::FileExists(out + L"\\a\\b\\c\\deep.txt"));
   EXPECT_EQ(callback.calls.back(), L"end 0");
 }
 
