@@ -17,7 +17,7 @@ packages=(
   wine wine32:i386 wine64 xvfb
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64
   cmake make dpkg-dev 7zip thrift-compiler libboost-dev googletest
-  libssl-dev liblzma-dev imagemagick x11-apps xdotool nsis hyperfine python3
+  libssl-dev liblzma-dev imagemagick x11-apps xdotool nsis hyperfine python3 python3-yaml
 )
 
 need_apt=0
@@ -115,6 +115,16 @@ if [ ! -f "$CACHE/thrift/.done" ]; then
   cmake --build "$CACHE/thrift-build" -j"$JOBS" >&2
   cmake --install "$CACHE/thrift-build" >&2
   touch "$CACHE/thrift/.done"
+fi
+
+# The tray contract is generated at build time by Debian's thrift compiler:
+# its code must match the cached libthrift it is linked with.
+thrift_compiler=$(thrift --version | awk '{print $3}')
+thrift_library=${THRIFT_VER%%-*}
+thrift_library=${thrift_library#*:}
+if [ "$thrift_compiler" != "$thrift_library" ]; then
+  log "thrift compiler $thrift_compiler does not match libthrift $thrift_library of the cache"
+  exit 1
 fi
 
 # GoogleTest for Win32.

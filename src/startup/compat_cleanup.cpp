@@ -1,12 +1,8 @@
 // Compatibility-layer and display-name clean-ups.
 #include "startup/compat_cleanup.h"
 
-#include <sddl.h>
-
-#include <vector>
-
+#include "common/process_user.h"
 #include "common/reg_key.h"
-#include "common/unique_handle.h"
 
 namespace norvale {
 namespace {
@@ -14,21 +10,6 @@ namespace {
 const wchar_t kLayersKey[] =
     L"\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers";
 const wchar_t kMuiCacheKey[] = L"Local Settings\\Software\\Microsoft\\Windows\\Shell\\MuiCache";
-
-std::wstring ProcessUserSid() {
-  UniqueHandle token;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put())) return {};
-  DWORD size = 0;
-  GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
-  if (size == 0) return {};
-  std::vector<BYTE> buffer(size);
-  if (!GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) return {};
-  wchar_t* text = nullptr;
-  if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text))
-    return {};
-  UniqueLocal owner(text);
-  return text;
-}
 
 }  // namespace
 

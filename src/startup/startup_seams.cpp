@@ -19,9 +19,6 @@ StartupSeams Defaults() {
   seams.apply_report_settings = &NoReportSettings;
   seams.init_window_module = &NoWindowModule;
   seams.term_window_module = &Nothing;
-  seams.start_callback_server = &Nothing;
-  seams.stop_callback_server = &Nothing;
-  seams.close_tray_client = &Nothing;
   seams.start_gdiplus = &Nothing;
   seams.stop_gdiplus = &Nothing;
   seams.prepare_interactive = &Nothing;
@@ -46,9 +43,6 @@ void SetStartupSeams(const StartupSeams& seams) {
   Take(g_seams.apply_report_settings, seams.apply_report_settings);
   Take(g_seams.init_window_module, seams.init_window_module);
   Take(g_seams.term_window_module, seams.term_window_module);
-  Take(g_seams.start_callback_server, seams.start_callback_server);
-  Take(g_seams.stop_callback_server, seams.stop_callback_server);
-  Take(g_seams.close_tray_client, seams.close_tray_client);
   Take(g_seams.start_gdiplus, seams.start_gdiplus);
   Take(g_seams.stop_gdiplus, seams.stop_gdiplus);
   Take(g_seams.prepare_interactive, seams.prepare_interactive);

@@ -21,13 +21,6 @@ struct StartupSeams {
   void (*init_window_module)(HINSTANCE instance) = nullptr;
   void (*term_window_module)() = nullptr;
 
-  // Tray callback server: init and start, then stop and release. Filled by
-  // the tray IPC work; default: no server.
-  void (*start_callback_server)() = nullptr;
-  void (*stop_callback_server)() = nullptr;
-  // Closes and destroys the tray client when one was made. Default: none made.
-  void (*close_tray_client)() = nullptr;
-
   // GDI+ for the skinned windows. Filled by the bitmap work; default: not started.
   void (*start_gdiplus)() = nullptr;
   void (*stop_gdiplus)() = nullptr;

@@ -30,6 +30,8 @@
 #include "startup/product_facts.h"
 #include "startup/single_instance.h"
 #include "startup/startup_seams.h"
+#include "trayipc/callback_server.h"
+#include "trayipc/tray_connection.h"
 #include "startup/workspace.h"
 
 namespace norvale {
@@ -195,7 +197,8 @@ int RunInstaller(HINSTANCE instance, const wchar_t* command_line, int show) {
   InitCommonControlsEx(&controls);
   seams.init_window_module(instance);
   run.window_module = true;
-  seams.start_callback_server();
+  InitCallbackServer();
+  StartCallbackServer();
 
   ConnectInstallSteps();
   const bool silent = config.silent;
@@ -205,8 +208,9 @@ int RunInstaller(HINSTANCE instance, const wchar_t* command_line, int show) {
     std::wstring link = seams.build_ref_link();
     if (!link.empty()) OpenRefLink(link);
   }
-  seams.stop_callback_server();
-  seams.close_tray_client();
+  StopCallbackServer();
+  ReleaseCallbackServer();
+  CloseTrayConnection();
   run.mutex.reset();
   if (!silent) seams.stop_interactive_install();
   if (!run.workspace.empty()) ScheduleFolderDeletion(run.workspace);

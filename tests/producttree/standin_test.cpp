@@ -104,7 +104,6 @@ struct ProgramCase {
 const ProgramCase kPrograms[] = {
     {L"VIRiziRozo.exe", L"/install", L"VIRiziRozo.exe\trun\t/install"},
     {L"safemon\\RURavuZuze.exe", L"/start", L"RURavuZuze.exe\trun\t/start"},
-    {L"safemon\\NorvaleTray.exe", L"/start", L"NorvaleTray.exe\trun\t/start"},
     {L"Uninstall.exe", L"", L"Uninstall.exe\trun"},
     // Arguments are recorded one field each, quoted ones whole.
     {L"Quillnote.exe", L"/a \"b c\"", L"Quillnote.exe\trun\t/a\tb c"},

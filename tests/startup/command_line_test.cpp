@@ -60,6 +60,21 @@ TEST(CommandLine, OptionsChangeTheSettings) {
        "arguments without a slash and unknown names are ignored"},
       {L"/s:C:\\Apps:x", false, true, L"C:\\Apps:x\\Vanta Security", true, L"101", 1, false,
        false, false, "only the first colon separates: the drive letter survives"},
+      // What deployment scripts and winget write (docs/deploying.md relies on these).
+      {L"/s /s:\"C:\\Program Files\\Tools\"", false, true,
+       L"C:\\Program Files\\Tools\\Vanta Security", true, L"101", 1, false, false, false,
+       "winget's silent switch, then its folder switch: the later s and its folder win"},
+      {L"/s:C:\\Apps /s", false, true, L"", false, L"101", 1, false, false, false,
+       "a later s without a folder drops the earlier folder"},
+      {L"/s C:\\Apps", false, true, L"", false, L"101", 1, false, false, false,
+       "a folder after a blank is an argument of its own and ignored"},
+      {L"/s=C:\\Apps /silent -s", false, false, L"", false, L"101", 1, false, false, false,
+       "other spellings of the option are unknown: the run stays interactive"},
+      {L"/s:\"C:\\My Apps\\\"", false, true, L"C:\\My Apps\\Vanta Security", true, L"101", 1,
+       false, false, false, "a backslash before the closing quote is harmless as the last argument"},
+      {L"/s:\"C:\\My Apps\\\" /show", false, true, L"C:\\My Apps\" /show\\Vanta Security", true,
+       L"101", 1, false, false, false,
+       "a backslash before the closing quote escapes it and swallows the next option"},
   };
   for (const Row& row : rows) {
     CCommandLine options;

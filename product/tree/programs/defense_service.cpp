@@ -10,13 +10,13 @@
 
 #include "common/unique_handle.h"
 #include "standin_program.h"
+#include "standin_service.h"
 #include "standin_record.h"
 #include "standin_exports.h"
 
 namespace {
 
 using norvale::UniqueHandle;
-using norvale::UniqueService;
 using norvale::standin::Arg;
 using norvale::standin::RecordCall;
 
@@ -69,50 +69,17 @@ void WINAPI ServiceMain(DWORD argc, LPWSTR* argv) {
   ReportState(SERVICE_STOPPED);
 }
 
-// Creates the service, or points an existing one at this file.
-DWORD RegisterSelf() {
-  std::wstring self = norvale::standin::ThisModulePath();
-  if (self.empty()) return ERROR_BAD_PATHNAME;
-  std::wstring command = L"\"" + self + L"\"";
-  UniqueService manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_CREATE_SERVICE));
-  if (!manager) return GetLastError();
-  UniqueService service(CreateServiceW(manager.get(), kServiceName, kDisplayName,
-                                       SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
-                                       SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
-                                       command.c_str(), nullptr, nullptr, nullptr, nullptr,
-                                       nullptr));
-  if (service) return ERROR_SUCCESS;
-  if (GetLastError() != ERROR_SERVICE_EXISTS) return GetLastError();
-  service.reset(OpenServiceW(manager.get(), kServiceName, SERVICE_CHANGE_CONFIG));
-  if (!service) return GetLastError();
-  if (!ChangeServiceConfigW(service.get(), SERVICE_NO_CHANGE, SERVICE_NO_CHANGE,
-                            SERVICE_NO_CHANGE, command.c_str(), nullptr, nullptr, nullptr,
-                            nullptr, nullptr, nullptr)) {
-    return GetLastError();
-  }
-  return ERROR_SUCCESS;
-}
-
-DWORD UnregisterSelf() {
-  UniqueService manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
-  if (!manager) return GetLastError();
-  UniqueService service(OpenServiceW(manager.get(), kServiceName, SERVICE_STOP | DELETE));
-  if (!service) return GetLastError();
-  SERVICE_STATUS status = {};
-  ControlService(service.get(), SERVICE_CONTROL_STOP, &status);
-  return DeleteService(service.get()) ? ERROR_SUCCESS : GetLastError();
-}
-
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   norvale::standin::RecordProgramStart(kProgram);
   std::vector<std::wstring> arguments = norvale::standin::ProgramArguments();
   if (!arguments.empty() && lstrcmpiW(arguments[0].c_str(), L"/install") == 0) {
-    return static_cast<int>(RegisterSelf());
+    return static_cast<int>(
+        norvale::standin::RegisterServiceProgram(kServiceName, kDisplayName, SERVICE_WIN32_OWN_PROCESS));
   }
   if (!arguments.empty() && lstrcmpiW(arguments[0].c_str(), L"/uninstall") == 0) {
-    return static_cast<int>(UnregisterSelf());
+    return static_cast<int>(norvale::standin::UnregisterServiceProgram(kServiceName));
   }
   SERVICE_TABLE_ENTRYW table[] = {{kServiceName, ServiceMain}, {nullptr, nullptr}};
   if (StartServiceCtrlDispatcherW(table)) return 0;

@@ -1,0 +1,18 @@
+// Who may open the installer's callback pipe. The installer runs elevated,
+// and the library's default descriptor lets Everyone in: only SYSTEM,
+// Administrators and the installer's own user are admitted, and the network
+// logon group is denied because this library version does not set
+// PIPE_REJECT_REMOTE_CLIENTS on the pipes it makes.
+#pragma once
+
+#include <string>
+
+namespace norvale {
+
+// The descriptor in SDDL for a user's SID string (SYSTEM and Administrators
+// only when the SID is empty).
+std::string CallbackPipeSddlFor(const std::string& user_sid);
+// The same for the user of this process.
+std::string CallbackPipeSddl();
+
+}  // namespace norvale
