@@ -8,15 +8,12 @@
 namespace norvale {
 namespace {
 
-void NoReportSettings(const ProductInfo&) {}
 void NoWindowModule(HINSTANCE) {}
 void Nothing() {}
 int NoMainWindow(HINSTANCE, int) { return 0; }
-std::wstring NoRefLink() { return {}; }
 
 StartupSeams Defaults() {
   StartupSeams seams;
-  seams.apply_report_settings = &NoReportSettings;
   seams.init_window_module = &NoWindowModule;
   seams.term_window_module = &Nothing;
   seams.start_gdiplus = &Nothing;
@@ -26,7 +23,6 @@ StartupSeams Defaults() {
   seams.stop_interactive_install = &EndInstallProc;
   seams.run_silent_sequence = &RunSilentSequence;
   seams.release_self_protection = &ReleaseSelfProtection;
-  seams.build_ref_link = &NoRefLink;
   return seams;
 }
 
@@ -40,7 +36,6 @@ void Take(T& slot, T value) {
 }  // namespace
 
 void SetStartupSeams(const StartupSeams& seams) {
-  Take(g_seams.apply_report_settings, seams.apply_report_settings);
   Take(g_seams.init_window_module, seams.init_window_module);
   Take(g_seams.term_window_module, seams.term_window_module);
   Take(g_seams.start_gdiplus, seams.start_gdiplus);
@@ -50,7 +45,6 @@ void SetStartupSeams(const StartupSeams& seams) {
   Take(g_seams.stop_interactive_install, seams.stop_interactive_install);
   Take(g_seams.run_silent_sequence, seams.run_silent_sequence);
   Take(g_seams.release_self_protection, seams.release_self_protection);
-  Take(g_seams.build_ref_link, seams.build_ref_link);
 }
 
 const StartupSeams& CurrentStartupSeams() { return g_seams; }

@@ -23,6 +23,8 @@
 #include "productlib/public_dll_helper.h"
 #include "productlib/self_protection.h"
 #include "productlib/trusted_files.h"
+#include "report/ref_link.h"
+#include "report/url_settings.h"
 #include "startup/channel_name.h"
 #include "startup/command_options.h"
 #include "startup/compat_cleanup.h"
@@ -75,7 +77,7 @@ int PrepareRun(const std::wstring& temp_folder, const wchar_t* command_line, Run
   BaseLibrary().Load(workspace.library);  // the run goes on without it
 
   RefreshProductInfo();
-  CurrentStartupSeams().apply_report_settings(TheProductInfo());
+  ApplyReportSettings(TheProductInfo());
 
   InstallerConfig& config = Config();
   InstallPreInstallProbes();  // loading takes the conflict and cleaner records first
@@ -205,7 +207,7 @@ int RunInstaller(HINSTANCE instance, const wchar_t* command_line, int show) {
   int code = silent ? RunSilentPath() : RunInteractivePath(instance, show);
 
   if (code == kResultOk) {
-    std::wstring link = seams.build_ref_link();
+    std::wstring link = BuildRefLink();
     if (!link.empty()) OpenRefLink(link);
   }
   StopCallbackServer();
