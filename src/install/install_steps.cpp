@@ -16,6 +16,11 @@
 #include "install/shell_delete.h"
 
 namespace norvale {
+namespace {
+
+constexpr UINT kMaintenanceScriptId = 503;
+
+}  // namespace
 
 InstallSeams& ProcessInstallSeams() {
   static InstallSeams seams;
@@ -100,7 +105,9 @@ void CInstallProc::RunInstall() {
   seeds.previous_installation = config.previous_installation;
   SeedProductConfig(seeds);
 
-  RunStep(InstallStep::kMaintenanceScript, context);
+  // Stops the running product and cleans up after earlier versions; what
+  // the script could not do does not stop the install.
+  shell.RunScript(L"FILE", kMaintenanceScriptId);
   std::wstring web_shield = WebShieldFolder();
   if (!web_shield.empty()) shell.DeleteTree(web_shield, true);
   if (context.update_mode) RunStep(InstallStep::kCleanPendingRenames, context);

@@ -26,7 +26,6 @@ struct InstallContext {
 // contribute through the plug-in table; those after it are the component
 // installers, which the procedure runs itself.
 enum class InstallStep : int {
-  kMaintenanceScript,     // stop the running product, script commands
   kCleanPendingRenames,   // update mode: stale delayed renames of the product
   kRegisterProduct,       // App Paths, product keys, protection mode values
   kRefreshProductRecord,  // product path and version record, font theme (then the filter driver)

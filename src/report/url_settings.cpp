@@ -24,9 +24,9 @@ constexpr wchar_t kLocaleFile[] = L"UrlSettings.dll.locale";
 
 std::wstring FindLocaleFile(const std::wstring& product_folder) {
   wchar_t language_folder[kLanguageFolderChars] = {};
-  // The i18n library stays loaded: the product's language objects live in it.
-  static UniqueModule i18n;
-  if (!i18n) i18n = LoadI18nLibrary(JoinPath(product_folder, L"i18n.dll"), language_folder);
+  // Freed again at once: its object is already released, and keeping the
+  // product's own file loaded would lock it against the update that replaces it.
+  UniqueModule i18n = LoadI18nLibrary(JoinPath(product_folder, L"i18n.dll"), language_folder);
   language_folder[kLanguageFolderChars - 1] = L'\0';
   if (language_folder[0]) {
     std::wstring candidate = JoinPath(language_folder, kLocaleFile);

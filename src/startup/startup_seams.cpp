@@ -16,8 +16,6 @@ StartupSeams Defaults() {
   StartupSeams seams;
   seams.init_window_module = &NoWindowModule;
   seams.term_window_module = &Nothing;
-  seams.start_gdiplus = &Nothing;
-  seams.stop_gdiplus = &Nothing;
   seams.prepare_interactive = &Nothing;
   seams.run_main_window = &NoMainWindow;
   seams.stop_interactive_install = &EndInstallProc;
@@ -38,8 +36,6 @@ void Take(T& slot, T value) {
 void SetStartupSeams(const StartupSeams& seams) {
   Take(g_seams.init_window_module, seams.init_window_module);
   Take(g_seams.term_window_module, seams.term_window_module);
-  Take(g_seams.start_gdiplus, seams.start_gdiplus);
-  Take(g_seams.stop_gdiplus, seams.stop_gdiplus);
   Take(g_seams.prepare_interactive, seams.prepare_interactive);
   Take(g_seams.run_main_window, seams.run_main_window);
   Take(g_seams.stop_interactive_install, seams.stop_interactive_install);

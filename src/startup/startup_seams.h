@@ -17,9 +17,6 @@ struct StartupSeams {
   void (*init_window_module)(HINSTANCE instance) = nullptr;
   void (*term_window_module)() = nullptr;
 
-  // GDI+ for the skinned windows. Filled by the bitmap work; default: not started.
-  void (*start_gdiplus)() = nullptr;
-  void (*stop_gdiplus)() = nullptr;
   // The toolkit font face and the message box texts before the main window.
   // Filled by the toolkit and message box work; default: nothing to set.
   void (*prepare_interactive)() = nullptr;

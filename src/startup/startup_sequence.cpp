@@ -25,6 +25,7 @@
 #include "productlib/trusted_files.h"
 #include "report/ref_link.h"
 #include "report/url_settings.h"
+#include "som/gdiplus_runtime.h"
 #include "startup/channel_name.h"
 #include "startup/command_options.h"
 #include "startup/compat_cleanup.h"
@@ -117,11 +118,13 @@ int RunSilentPath() {
 
 int RunInteractivePath(HINSTANCE instance, int show) {
   const StartupSeams& seams = CurrentStartupSeams();
-  seams.start_gdiplus();
+  // gdiplus.dll is already loaded by now; a failed start leaves the skin's
+  // images empty rather than ending the run.
+  StartGdiPlus();
   Config().show = true;
   seams.prepare_interactive();
   int code = seams.run_main_window(instance, show);
-  seams.stop_gdiplus();
+  StopGdiPlus();
   return code;
 }
 

@@ -37,7 +37,7 @@ TEST(EmptyArchiveTest, NothingIsCopiedAndTheLaterStepsStillRun) {
   proc.set_install_folder(install);
   proc.RunInstall();
   EXPECT_EQ(proc.result_code(), kResultOk);
-  std::vector<InstallStep> want = {InstallStep::kMaintenanceScript};
+  std::vector<InstallStep> want;
   for (const FinalStepRow& row : kFinalSteps)
     if (row.step < InstallStep::kCount) want.push_back(row.step);  // the pluggable ones
   EXPECT_EQ(g_steps, want);
