@@ -158,7 +158,8 @@ Z7_COM7F_IMF(CArchiveExtractCallback::SetOperationResult(Int32 operation_result)
   if (out_stream_ != nullptr) {
     if (modified_defined_) SetFileTime(out_stream_->handle(), &modified_, nullptr, &modified_);
     HRESULT closed = S_OK;
-    if (held_files_ != nullptr) {
+    // A damaged item is deleted below, so it is closed rather than held.
+    if (held_files_ != nullptr && !damaged) {
       UniqueFile held = out_stream_->CloseHolding(full_path_.c_str());
       if (held) held_files_->push_back(std::move(held));
       else closed = HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION);
