@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need and builds the Win32
-# dependencies (7-Zip's 7z.dll with its decoder sources and archive interfaces,
-# Apache Thrift's libthrift.a, GoogleTest) from Debian's source packages into a
+# dependencies (7-Zip's 7z-only extraction library with its decoder sources and
+# archive interfaces, 7-Zip's Win32 console for the benchmark, Apache Thrift's
+# libthrift.a, GoogleTest) from Debian's source packages into a
 # cache outside the repository, keyed by package version. Idempotent: a warm run
 # only checks and returns.
 #
@@ -46,7 +47,10 @@ SEVENZIP_VER=$(src_ver 7zip)
 THRIFT_VER=$(src_ver thrift)
 GCC_VER=$(ver g++-mingw-w64-i686-posix || true)
 [ -n "$GCC_VER" ] || GCC_VER=$(i686-w64-mingw32-g++-posix -dumpfullversion)
-key=$(printf '%s|%s|%s|%s' "$SEVENZIP_VER" "$THRIFT_VER" "$GCC_VER" "$(ver googletest)" | md5sum | cut -c1-12)
+# SEVENZIP_RECIPE names how 7-Zip is built here: change it with the recipe so a
+# cache built the old way is never taken for the new one.
+SEVENZIP_RECIPE=extract7z-1
+key=$(printf '%s|%s|%s|%s|%s' "$SEVENZIP_VER" "$THRIFT_VER" "$GCC_VER" "$(ver googletest)" "$SEVENZIP_RECIPE" | md5sum | cut -c1-12)
 CACHE="$CACHE_ROOT/deps-$key"
 mkdir -p "$CACHE"
 
@@ -66,17 +70,23 @@ fetch_source() { # name -> unpacked folder path
   echo "$dir"
 }
 
-# 7-Zip: 7z.dll plus its C decoder sources and archive interface headers.
+# 7-Zip: the 7z-only extraction library (Format7zExtractR: reads 7z archives and
+# nothing else, exports CreateObject), stripped, as 7z.dll; 7-Zip's Win32 console
+# (Alone7z, 7zr.exe) for the benchmark's floor; the C decoder sources and the
+# archive interface headers.
 if [ ! -f "$CACHE/7zip/.done" ]; then
   src=$(fetch_source 7zip)
-  log "building 7z.dll from 7zip $SEVENZIP_VER"
-  (cd "$src/CPP/7zip/Bundles/Format7zF" &&
-    make -f makefile.gcc -j"$JOBS" IS_MINGW=1 DISABLE_RAR=1 \
-      CC=i686-w64-mingw32-gcc-posix CXX=i686-w64-mingw32-g++-posix \
-      RC=i686-w64-mingw32-windres >&2)
+  log "building the 7z extraction library and 7zr.exe from 7zip $SEVENZIP_VER"
+  sevenzip_make=(make -j"$JOBS" IS_MINGW=1 CC=i686-w64-mingw32-gcc-posix
+    CXX=i686-w64-mingw32-g++-posix RC=i686-w64-mingw32-windres)
+  bundles="$src/CPP/7zip/Bundles"
+  cp "$(cd "$(dirname "$0")" && pwd)/sevenzip/extract7z.mak" "$bundles/Format7zExtractR/makefile.gcc"
+  (cd "$bundles/Format7zExtractR" && "${sevenzip_make[@]}" -f makefile.gcc >&2)
+  (cd "$bundles/Alone7z" && "${sevenzip_make[@]}" -f makefile.gcc >&2)
   rm -rf "$CACHE/7zip"
   mkdir -p "$CACHE/7zip"
-  cp "$src/CPP/7zip/Bundles/Format7zF/_o/7z.dll" "$CACHE/7zip/7z.dll"
+  i686-w64-mingw32-strip -o "$CACHE/7zip/7z.dll" "$bundles/Format7zExtractR/_o/7zxr.dll"
+  i686-w64-mingw32-strip -o "$CACHE/7zip/7zr.exe" "$bundles/Alone7z/_o/7zr.exe"
   ln -s "$src" "$CACHE/7zip/source"
   touch "$CACHE/7zip/.done"
 fi

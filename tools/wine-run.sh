@@ -4,6 +4,13 @@
 # prefix, its wineserver and the display on every path and returns the
 # program's exit code.
 #
+# Wine gives the shell only the low 8 bits of a Windows exit code, so the
+# program runs under tools/exitcode (built here once per machine), which reads
+# the whole 32-bit code on the Windows side. A nonzero code is printed as
+# "wine-run: exit code N"; the status of this script is N when it fits in 8
+# bits and nonzero, else 1 (0 only for 0). NORVALE_EXIT_CODE_FILE, when set,
+# names a file that receives the whole code.
+#
 # Usage: wine-run.sh [--display] [--arch win64|win32] [--timeout SECONDS]
 #                    [--keep-prefix DIR] program.exe [args...]
 # The environment variable NORVALE_PREFIX_SETUP may name a script that runs
@@ -24,6 +31,7 @@ done
 [ $# -ge 1 ] || { echo "usage: $0 [options] program.exe [args...]" >&2; exit 2; }
 
 template=$("$here/wine-template.sh" "$arch") || { echo "wine-run: no template prefix" >&2; exit 2; }
+launcher=$("$here/exitcode/build.sh") || { echo "wine-run: no exit code launcher" >&2; exit 2; }
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/norvale-wine.XXXXXX")
 xvfb_pid=""
 cleanup() {
@@ -65,7 +73,24 @@ if [ -n "${NORVALE_PREFIX_SETUP:-}" ]; then
   "$NORVALE_PREFIX_SETUP" || { echo "wine-run: prefix setup failed" >&2; exit 2; }
 fi
 
-timeout --kill-after=10 "$limit" wine "$@"
+# Windows paths for the launcher: Wine maps / to drive Z:.
+windows_path() { local p; p=$(realpath -m "$1"); echo "Z:${p//\//\\}"; }
+program=$1; shift
+[ -f "$program" ] && program=$(windows_path "$program")
+code_file="$prefix/exit-code.txt"
+timeout --kill-after=10 "$limit" wine "$launcher" "$(windows_path "$code_file")" "$program" "$@"
 rc=$?
-[ $rc = 124 ] && echo "wine-run: timed out after ${limit}s" >&2
-exit $rc
+if [ $rc = 124 ] || [ $rc = 137 ]; then
+  echo "wine-run: timed out after ${limit}s" >&2
+  exit 124
+fi
+if [ $rc != 0 ] || ! read -r code < "$code_file" 2>/dev/null; then
+  echo "wine-run: the program could not be run (launcher status $rc)" >&2
+  exit 2
+fi
+code=${code%$'\r'}
+[ -n "${NORVALE_EXIT_CODE_FILE:-}" ] && echo "$code" > "$NORVALE_EXIT_CODE_FILE"
+[ "$code" = 0 ] && exit 0
+echo "wine-run: exit code $code" >&2
+[ "$code" -lt 256 ] && exit "$code"
+exit 1

@@ -167,9 +167,12 @@ def pack(args):
     temp = args.archive + ".tmp"
     if os.path.exists(temp):
         os.remove(temp)
-    # Level 1 costs about a quarter of the CPU time of level 5 for an archive
-    # about a tenth larger; most of the content does not compress anyway.
-    command = [args.sevenzip, "a", "-t7z", "-m0=lzma2", "-ms=on", "-mx=1",
+    # Level 5 in 4 MB LZMA2 chunks: about a tenth smaller than level 1, and
+    # the chunks let the extraction library decode on both cores, so the
+    # install extracts faster too; the build pays some seconds once. Measured
+    # against 2 MB chunks: 1 % smaller, as fast, 7 MB more decoder memory
+    # (8 MB chunks: another 0.5 % smaller, 11 MB more memory again).
+    command = [args.sevenzip, "a", "-t7z", "-mx=5", "-m0=lzma2:c=4m", "-ms=on",
                "-mmt=%d" % args.threads, "-mtc=off", "-mta=off", "-bd", "-bso0", "-bsp0",
                temp] + sorted(os.listdir(args.staging))
     result = subprocess.run(command, cwd=args.staging)

@@ -1,6 +1,7 @@
 // The silent install: the procedure on a plain thread beside a hidden message
 // window, the sequence around it, and the hand-over of the result to the
 // report thread.
+#include <objbase.h>
 #include <process.h>
 
 #include "common/result_codes.h"
@@ -44,8 +45,12 @@ void ReportResult(int code) {
 
 unsigned __stdcall CInstallProc::SilentThread(void* param) {
   auto* self = static_cast<CInstallProc*>(param);
+  // The registration makes shell objects (shortcuts) on this thread, as the
+  // interactive worker does on its own.
+  const bool com = SUCCEEDED(CoInitialize(nullptr));
   self->PreparePayload();
   self->RunInstall();
+  if (com) CoUninitialize();
   PostMessageW(self->silent_window_->window(), kSilentInstallDone, 0, 0);
   return 0;
 }

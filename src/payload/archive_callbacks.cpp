@@ -153,11 +153,13 @@ Z7_COM7F_IMF(CArchiveExtractCallback::PrepareOperation(Int32 ask_extract_mode)) 
 
 Z7_COM7F_IMF(CArchiveExtractCallback::SetOperationResult(Int32 operation_result)) {
   // Item errors (a bad checksum, say) are counted but do not stop the run.
-  if (operation_result != NArchive::NExtract::NOperationResult::kOK) ++failed_items_;
+  const bool damaged = operation_result != NArchive::NExtract::NOperationResult::kOK;
+  if (damaged) ++failed_items_;
   if (out_stream_ != nullptr) {
     if (modified_defined_) SetFileTime(out_stream_->handle(), &modified_, nullptr, &modified_);
     HRESULT closed = S_OK;
-    if (held_files_ != nullptr) {
+    // A damaged item is deleted below, so it is closed rather than held.
+    if (held_files_ != nullptr && !damaged) {
       UniqueFile held = out_stream_->CloseHolding(full_path_.c_str());
       if (held) held_files_->push_back(std::move(held));
       else closed = HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION);
@@ -167,6 +169,12 @@ Z7_COM7F_IMF(CArchiveExtractCallback::SetOperationResult(Int32 operation_result)
     out_stream_ = nullptr;
     out_stream_ref_.Release();
     if (closed != S_OK) return closed;
+  }
+  if (damaged) {
+    // What was written is not the item: it must neither be reported as
+    // extracted (the caller would install it) nor stay behind to be found.
+    if (item_started_ && !is_folder_) DeleteFileW(full_path_.c_str());
+    return S_OK;
   }
   if (extract_mode_ && item_started_ && attributes_defined_)
     SetFileAttributesW(full_path_.c_str(), AttributesToApply(attributes_));

@@ -24,7 +24,9 @@ bool RemoveCompatibilityLayer(const std::wstring& program_path) {
 }
 
 bool ShouldCleanMuiCache(const OsFacts& os) {
-  return os.major > 5;
+  // Both parts compared on their own, as the product has always done: this
+  // leaves out 6.0, 6.1 and 10.0 and takes in 6.2 and 6.3.
+  return os.major > 5 && os.minor > 1;
 }
 
 void RemoveCachedDisplayName(const std::wstring& program_path) {

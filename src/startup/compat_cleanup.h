@@ -15,7 +15,8 @@ namespace norvale {
 // must then start again so that the layer no longer applies.
 bool RemoveCompatibilityLayer(const std::wstring& program_path);
 
-// The cached display name lives under "Local Settings" from Windows Vista on.
+// Whether this system gets the display-name clean-up: major version above 5
+// and minor version above 1.
 bool ShouldCleanMuiCache(const OsFacts& os);
 // Deletes "<program path>.FriendlyAppName" from the shell's display-name cache.
 void RemoveCachedDisplayName(const std::wstring& program_path);

@@ -8,6 +8,7 @@
 #include "common/wstr.h"
 #include "productlib/product_abi.h"
 #include "productlib/public_dll_helper.h"
+#include "productlib/trusted_files.h"
 #include "report/machine_id.h"
 
 namespace norvale {
@@ -109,6 +110,12 @@ ProductInfo GatherProductInfo() {
   ReadProductConfig(info.product_folder, &info);
   info.os_text = ReadOsText();
   return info;
+}
+
+void RefreshProductInfo() {
+  ProductInfo& info = TheProductInfo();
+  info = GatherProductInfo();
+  SetProductFolder(info.product_folder);
 }
 
 }  // namespace norvale

@@ -22,4 +22,9 @@ std::wstring FormatOsText(DWORD major, DWORD minor, bool wow64);
 // (base library first) and the machine identifier.
 ProductInfo GatherProductInfo();
 
+// Gathers the facts again into the process's record and hands the product
+// folder to the trust checks: at start-up, and after the install has
+// registered the product it just copied.
+void RefreshProductInfo();
+
 }  // namespace norvale

@@ -16,6 +16,7 @@
 #include "config/installer_config.h"
 #include "install/delayed_delete.h"
 #include "install/find_window.h"
+#include "install/install_steps.h"
 #include "install/pre_install_checks.h"
 #include "install/reboot.h"
 #include "productlib/product_abi.h"
@@ -77,10 +78,8 @@ int PrepareRun(const std::wstring& temp_folder, const wchar_t* command_line, Run
   BaseLibrary().Load(workspace.library);  // the run goes on without it
   workspace.library_file.reset();
 
-  ProductInfo& info = TheProductInfo();
-  info = GatherProductInfo();
-  SetProductFolder(info.product_folder);
-  ApplyReportSettings(info);
+  RefreshProductInfo();
+  ApplyReportSettings(TheProductInfo());
 
   InstallerConfig& config = Config();
   InstallPreInstallProbes();  // loading takes the conflict and cleaner records first
@@ -104,6 +103,8 @@ void OpenRefLink(const std::wstring& link) {
   }
   ShellExecuteW(nullptr, L"open", link.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
+
+void RefreshProductRecordStep(InstallStep, const InstallContext&) { RefreshProductInfo(); }
 
 int RunSilentPath() {
   InstallerConfig& config = Config();
@@ -137,6 +138,10 @@ std::wstring DefaultInstallFolder() {
   wchar_t path[MAX_PATH] = {};
   if (FAILED(SHGetFolderPathW(nullptr, folder, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
   return JoinPath(path, L"Norvale\\Vanta Security");
+}
+
+void ConnectInstallSteps() {
+  SetInstallStep(InstallStep::kRefreshProductRecord, &RefreshProductRecordStep);
 }
 
 bool MustReleaseSelfProtection(bool is_xp, unsigned long protection_answer) {
@@ -201,6 +206,7 @@ int RunInstaller(HINSTANCE instance, const wchar_t* command_line, int show) {
   InitCallbackServer();
   StartCallbackServer();
 
+  ConnectInstallSteps();
   const bool silent = config.silent;
   int code = silent ? RunSilentPath() : RunInteractivePath(instance, show);
 

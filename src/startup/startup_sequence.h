@@ -16,6 +16,10 @@ int RunInstaller(HINSTANCE instance, const wchar_t* command_line, int show);
 // 64-bit Windows) with "\Norvale\Vanta Security".
 std::wstring DefaultInstallFolder();
 
+// Plugs start-up's own work into the install steps: the product record is
+// gathered again once the install has registered the copied product.
+void ConnectInstallSteps();
+
 // Whether update mode must release the product's self-protection first: always
 // on Windows XP, elsewhere only when the driver does not already guard this
 // process (`protection_answer` is its answer for this process id).

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <atomic>
@@ -369,6 +370,53 @@ TEST_F(InstallProcTest, SilentSequenceInstallsAndRemovesItsWorkFolder) {
   WIN32_FIND_DATAW found;
   UniqueFind find(FindFirstFileW((temp + L"Norvale_install_*").c_str(), &found));
   EXPECT_FALSE(find.valid()) << WideToUtf8(found.cFileName);
+}
+
+// The shortcut step makes a shell link object on the thread that installs;
+// what CoCreateInstance answered there, per run.
+std::atomic<HRESULT> g_shell_link{E_PENDING};
+void MakeShellLink(InstallStep, const InstallContext&) {
+  IShellLinkW* link = nullptr;
+  g_shell_link = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
+                                  IID_IShellLinkW, reinterpret_cast<void**>(&link));
+  if (link != nullptr) link->Release();
+}
+
+// Both install threads, the interactive worker and the silent one, have COM
+// ready for the steps that register the product.
+TEST_F(InstallProcTest, ComObjectsCanBeMadeOnEveryInstallThread) {
+  SetInstallStep(InstallStep::kBrowserAndShortcuts, &MakeShellLink);
+  struct Case {
+    const char* thread;
+    bool (*run)(CInstallProc& proc, const std::wstring& folder);
+  } cases[] = {
+      {"interactive worker",
+       [](CInstallProc& proc, const std::wstring& folder) {
+         g_progress.clear();
+         HWND owner = CreateOwnerWindow();
+         bool done = proc.StartThread() && proc.RequestInstall(owner, folder.c_str()) &&
+                     PumpUntilDone(60000);
+         proc.StopThread(INFINITE);
+         DestroyWindow(owner);
+         return done;
+       }},
+      {"silent install thread",
+       [](CInstallProc& proc, const std::wstring& folder) {
+         Config().install_folder = folder;
+         return proc.RunSilentInstall();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.thread);
+    g_shell_link = E_PENDING;
+    CProgressMeter meter;
+    CInstallProc proc;
+    proc.set_progress_meter(&meter);
+    proc.set_settle_wait(20);
+    EXPECT_TRUE(c.run(proc, install_));
+    EXPECT_EQ(g_shell_link.load(), S_OK) << std::hex << g_shell_link.load();
+    proc.RemoveWorkFolder();
+  }
 }
 
 }  // namespace

@@ -163,6 +163,21 @@ TEST(InstallerSilentTest, PayloadFaultsEndWithTheirCodes) {
   }
 }
 
+// One item of the archive fails its checksum: the run ends with 117, the
+// two sound items are installed and the damaged one never is.
+TEST(InstallerSilentTest, DamagedArchiveItemIsNeverInstalled) {
+  const std::wstring variant = test::NewScratchFolder(L"damaged") + L"Installer.exe";
+  ASSERT_TRUE(test::MakeVariant(Installer(), variant, {{501, FixtureBytes(L"damaged_item.7z")}}));
+  auto code = test::RunProgram(variant, L"/s:\"C:\\Damaged\\\"", kRunLimitMs);
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, static_cast<DWORD>(kResultExtractFailed));
+  const std::wstring install = L"C:\\Damaged\\Vanta Security\\";
+  EXPECT_TRUE(FileExists(install + L"first.dat"));
+  EXPECT_TRUE(FileExists(install + L"third.dat"));
+  EXPECT_FALSE(FileExists(install + L"second.dat"));
+  EXPECT_EQ(WorkFoldersLeft(), std::vector<std::wstring>{});
+}
+
 // An update over an installation whose main program runs from the install
 // folder and whose safemon.dll is held open: the program is ended and
 // replaced, safemon.dll is only ever replaced at restart.

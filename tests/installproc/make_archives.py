@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Builds the 7z archives the install procedure tests extract: a small product
 tree, an archive with only a folder, one whose item climbs out of the output
-folder, and a file that is not an archive at all."""
+folder, one whose middle item is damaged, and a file that is not an archive at all."""
 import os
 import random
 import shutil
@@ -58,6 +58,22 @@ with tempfile.TemporaryDirectory() as work:
     with open(os.path.join(inner, "inside.txt"), "wb") as f:
         f.write(b"inside\r\n")
     archive("climbing.7z", inner, ["inside.txt", "../escaped.txt"], ["-spf"])
+
+    # Three items stored as they are, so one of them can be damaged alone:
+    # its checksum fails while the two around it extract intact.
+    three = os.path.join(work, "three")
+    os.makedirs(three)
+    for name in ("first.dat", "second.dat", "third.dat"):
+        with open(os.path.join(three, name), "wb") as f:
+            f.write(name.encode() + bytes(rng.getrandbits(8) for _ in range(6000)))
+    archive("damaged_item.7z", three, ["first.dat", "second.dat", "third.dat"], ["-mx=0"])
+    damaged = bytearray(open(os.path.join(out_dir, "damaged_item.7z"), "rb").read())
+    second = open(os.path.join(three, "second.dat"), "rb").read()
+    at = damaged.find(second)
+    assert at > 0, "stored item not found in the archive"
+    damaged[at + 4988] ^= 0x5A
+    with open(os.path.join(out_dir, "damaged_item.7z"), "wb") as f:
+        f.write(damaged)
 
 # A 7z signature followed by garbage: the library refuses to open it.
 good = open(os.path.join(out_dir, "product.7z"), "rb").read()

@@ -173,20 +173,33 @@ TEST_F(ArchiveExtract, FailuresReturnMinusOne) {
   EXPECT_EQ(ExtractArchive((folder_ / L"missing.7z").c_str(), (folder_ / L"out").c_str(), nullptr), -1);
 }
 
-// Damaged packed data: the library reports the item it was writing (which
-// is still announced as handled) and skips the rest of the block; the
-// extraction then fails instead of leaving an incomplete product behind.
+// Damaged packed data: the item the library was writing is neither reported
+// as extracted nor left on disk, and the extraction fails instead of leaving
+// an incomplete product behind.
 TEST_F(ArchiveExtract, DamagedDataFailsTheExtraction) {
   std::string bytes = test::FixtureBytes(test::kTree7z);
   ASSERT_GT(bytes.size(), 48u);
   bytes[40] ^= 0x55;  // inside the packed streams, which follow the 32-byte signature header
   const std::wstring archive = folder_ / L"damaged.7z";
   ASSERT_TRUE(test::WriteFileBytes(archive, bytes));
-  CRecordingCallback callback;
-  EXPECT_EQ(ExtractArchive(archive.c_str(), (folder_ / L"out").c_str(), &callback), -1);
-  const std::wstring calls = callback.Joined();
-  EXPECT_NE(calls.find(L"item 4/7 a\\b\\c\\deep.txt\ndone 4/7 a\\b\\c\\deep.txt\n"), std::wstring::npos);
-  EXPECT_EQ(callback.calls.back(), L"end 0");
+  // Also when every written file is held open until the install uses it.
+  for (bool hold : {false, true}) {
+    SCOPED_TRACE(hold ? "files held" : "files closed");
+    CRecordingCallback callback;
+    std::vector<UniqueFile> held;
+    const std::wstring out = folder_ / (hold ? L"out_held" : L"out");
+    UniqueFile source(CreateFileW(archive.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(source.valid());
+    EXPECT_EQ(ExtractArchiveFrom(source.get(), archive.c_str(), out.c_str(), &callback,
+                                 hold ? &held : nullptr),
+              -1);
+    const std::wstring calls = callback.Joined();
+    EXPECT_NE(calls.find(L"item 4/7 a\\b\\c\\deep.txt\n"), std::wstring::npos);
+    EXPECT_EQ(calls.find(L"done 4/7"), std::wstring::npos);
+    EXPECT_FALSE(test::FileExists(out + L"\\a\\b\\c\\deep.txt"));
+    EXPECT_EQ(callback.calls.back(), L"end 0");
+  }
 }
 
 // A target that is open without delete sharing cannot be replaced.

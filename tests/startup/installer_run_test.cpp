@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <shlobj.h>
+#include <shellapi.h>
+#include <tlhelp32.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <optional>
@@ -121,6 +124,119 @@ TEST(InstallerRun, SecondInstanceEndsWith105) {
   CloseHandle(mutex);
 }
 
+// The limited half of this administrator's split token, as a program started
+// by the user (not elevated) runs with it.
+UniqueHandle LimitedToken() {
+  UniqueHandle own, primary;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, own.put())) return {};
+  TOKEN_LINKED_TOKEN linked = {};
+  DWORD size = 0;
+  if (!GetTokenInformation(own.get(), TokenLinkedToken, &linked, sizeof(linked), &size)) return {};
+  UniqueHandle limited(linked.LinkedToken);
+  if (!DuplicateTokenEx(limited.get(), MAXIMUM_ALLOWED, nullptr, SecurityImpersonation,
+                        TokenPrimary, primary.put()))
+    return {};
+  return primary;
+}
+
+// The id of a running process with this file name, or 0.
+DWORD FindProcess(const wchar_t* name) {
+  UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  PROCESSENTRY32W entry = {sizeof(entry)};
+  for (BOOL more = Process32FirstW(snapshot.get(), &entry); more;
+       more = Process32NextW(snapshot.get(), &entry)) {
+    if (_wcsicmp(entry.szExeFile, name) == 0) return entry.th32ProcessID;
+  }
+  return 0;
+}
+
+// The command line another (32-bit) process was started with, from its
+// process parameters.
+std::wstring CommandLineOf(HANDLE process) {
+  PROCESS_BASIC_INFORMATION basic = {};
+  if (NtQueryInformationProcess(process, ProcessBasicInformation, &basic, sizeof(basic),
+                                nullptr) != 0)
+    return {};
+  PEB peb = {};
+  RTL_USER_PROCESS_PARAMETERS parameters = {};
+  if (!ReadProcessMemory(process, basic.PebBaseAddress, &peb, sizeof(peb), nullptr) ||
+      !ReadProcessMemory(process, peb.ProcessParameters, &parameters, sizeof(parameters), nullptr))
+    return {};
+  std::wstring text(parameters.CommandLine.Length / sizeof(wchar_t), L'\0');
+  if (!ReadProcessMemory(process, parameters.CommandLine.Buffer, text.data(),
+                         parameters.CommandLine.Length, nullptr))
+    return {};
+  return text;
+}
+
+// A visible top-level dialog box (message box) of the process, or null.
+struct DialogSearch {
+  DWORD pid;
+  HWND found;
+};
+BOOL CALLBACK MatchDialog(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<DialogSearch*>(param);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  wchar_t name[16] = {};
+  GetClassNameW(window, name, 16);
+  if (owner != search->pid || wcscmp(name, L"#32770") != 0 || !IsWindowVisible(window))
+    return TRUE;
+  search->found = window;
+  return FALSE;
+}
+HWND DialogOf(DWORD pid) {
+  DialogSearch search = {pid, nullptr};
+  EnumWindows(&MatchDialog, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// Started unelevated, the installer restarts itself through the trust-checked
+// launch: the second instance runs the program's own file with the first
+// one's command line and " /elevated". Wine never grants the elevation, so the
+// second instance, still limited, says so once and ends with 106 as well
+// instead of restarting again.
+TEST(InstallerRun, UnelevatedStartRestartsItselfElevated) {
+  REQUIRE_BASE_LIBRARY();
+  UniqueHandle limited = LimitedToken();
+  ASSERT_TRUE(limited.valid());
+  test::RunOptions options;
+  options.token = limited.get();
+  options.limit_ms = 90000;
+  EXPECT_EQ(test::RunProgram(InstallerPath(), L"/c:ab.1234.5678", options), 106u)
+      << "the first instance ends once the restart is started";
+
+  DWORD second_pid = 0;
+  HWND box = nullptr;
+  for (int i = 0; i < 600 && box == nullptr; ++i) {
+    if (second_pid == 0) second_pid = FindProcess(L"Installer.exe");
+    if (second_pid != 0) box = DialogOf(second_pid);
+    if (box == nullptr) Sleep(100);
+  }
+  ASSERT_NE(second_pid, 0u) << "no second instance started";
+  UniqueHandle second(
+      OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | SYNCHRONIZE, FALSE, second_pid));
+  ASSERT_TRUE(second.valid());
+  // The program's own file, then as parameters the whole first command line
+  // (which begins with the program path) and the mark.
+  const std::wstring second_line = CommandLineOf(second.get());
+  const std::wstring parameters = L"\"" + InstallerPath() + L"\" /c:ab.1234.5678 /elevated";
+  ASSERT_GT(second_line.size(), parameters.size()) << WideToUtf8(second_line);
+  EXPECT_EQ(second_line.substr(second_line.size() - parameters.size()), parameters);
+  int count = 0;
+  wchar_t** argv = CommandLineToArgvW(second_line.c_str(), &count);
+  ASSERT_NE(argv, nullptr);
+  EXPECT_EQ(_wcsicmp(argv[0], InstallerPath().c_str()), 0) << WideToUtf8(argv[0]);
+  LocalFree(argv);
+  ASSERT_NE(box, nullptr) << "the still limited second instance shows no failure box";
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  ASSERT_EQ(WaitForSingleObject(second.get(), 60000), WAIT_OBJECT_0);
+  DWORD code = 0;
+  ASSERT_TRUE(GetExitCodeProcess(second.get(), &code));
+  EXPECT_EQ(code, 106u);
+  test::ClearPendingRenames();
+}
+
 bool StartsWith(const std::wstring& s, const std::wstring& prefix) {
   return _wcsnicmp(s.c_str(), prefix.c_str(), prefix.size()) == 0;
 }
@@ -217,7 +333,12 @@ TEST(InstallerRun, ShellRecordsOfTheProgramAreCleaned) {
   // The second start makes its own workspace, which is scheduled too.
   for (int i = 0; i < 150 && ScheduledWorkspaceCount() < 2; ++i) Pump();  // answers the second start
   EXPECT_EQ(ScheduledWorkspaceCount(), 2u) << "the program started again";
-  EXPECT_FALSE(mui.HasValue(friendly.c_str())) << "the cached display name is gone";
+  // The display-name clean-up is for systems whose major version is above 5
+  // and minor version above 1: Windows 7 (6.1, the test prefix) is not one.
+  OSVERSIONINFOW version = {sizeof(version)};
+  ASSERT_TRUE(GetVersionExW(&version));
+  ASSERT_EQ(version.dwMajorVersion * 10 + version.dwMinorVersion, 61u) << "a Windows 7 prefix";
+  EXPECT_TRUE(mui.HasValue(friendly.c_str())) << "Windows 7 keeps the cached display name";
   Pump();
   EXPECT_EQ(GetForegroundWindow(), other)
       << "the second start kept the options: silent, it did not raise the running installer";

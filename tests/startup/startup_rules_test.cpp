@@ -66,11 +66,16 @@ TEST(StartupRules, RestartDecision) {
   EXPECT_EQ(DecideRestart(false, false, false), RestartAction::kImpossible);
 }
 
-TEST(StartupRules, DisplayNameCleanupFromVistaOn) {
-  EXPECT_FALSE(ShouldCleanMuiCache(Os(5, 1)));
-  EXPECT_TRUE(ShouldCleanMuiCache(Os(6, 0)));
-  EXPECT_TRUE(ShouldCleanMuiCache(Os(6, 1)));
-  EXPECT_TRUE(ShouldCleanMuiCache(Os(10, 0)));
+// The clean-up runs only when the major version is above 5 and the minor
+// version, taken on its own, above 1.
+TEST(StartupRules, DisplayNameCleanupVersionCondition) {
+  struct Case {
+    DWORD major, minor;
+    bool cleans;
+  } cases[] = {{5, 1, false}, {5, 2, false}, {6, 0, false}, {6, 1, false},
+               {6, 2, true},  {6, 3, true},  {10, 0, false}, {7, 2, true}};
+  for (const Case& c : cases)
+    EXPECT_EQ(ShouldCleanMuiCache(Os(c.major, c.minor)), c.cleans) << c.major << "." << c.minor;
 }
 
 TEST(StartupRules, SelfProtectionRelease) {

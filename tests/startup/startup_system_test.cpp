@@ -11,6 +11,7 @@
 #include "common/reg_key.h"
 #include "install/delayed_delete.h"
 #include "install/find_window.h"
+#include "install/install_steps.h"
 #include "startup/channel_name.h"
 #include "startup/product_facts.h"
 #include "startup/startup_sequence.h"
@@ -159,6 +160,38 @@ TEST(ProductFacts, ReadFromAnExistingInstallation) {
   RegDeleteKeyW(HKEY_LOCAL_MACHINE,
                 L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\VIRiziRozo.exe");
   EXPECT_EQ(GatherProductInfo().product_folder, L"");
+}
+
+// The install's step after the registration gathers the record again: a
+// report sent after the install carries the product it has just installed.
+TEST(ProductFacts, InstallRefreshesTheRecordAfterRegistration) {
+  TheProductInfo() = ProductInfo{};
+  ConnectInstallSteps();
+  const InstallStepFn refresh =
+      ProcessInstallSeams().steps[static_cast<int>(InstallStep::kRefreshProductRecord)];
+  ASSERT_NE(refresh, nullptr);
+
+  // What the registration leaves behind: App Paths naming the install folder.
+  const std::wstring folder = TempPath() + L"freshly_installed";
+  CreateDirectoryW(folder.c_str(), nullptr);
+  ASSERT_TRUE(CopyFileW(test::OwnExe().c_str(), (folder + L"\\VXVer.dll").c_str(), FALSE));
+  WriteText(folder + L"\\config.ini", "[UI]\r\nlanguage=tr\r\nchannel=12.5\r\n");
+  const wchar_t kAppPaths[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\VIRiziRozo.exe";
+  RegKey app_paths;
+  ASSERT_EQ(app_paths.Create(HKEY_LOCAL_MACHINE, kAppPaths, KEY_SET_VALUE), ERROR_SUCCESS);
+  ASSERT_EQ(app_paths.WriteString(L"Path", folder), ERROR_SUCCESS);
+
+  InstallContext context;
+  context.install_folder = folder;
+  refresh(InstallStep::kRefreshProductRecord, context);
+  const ProductInfo& info = TheProductInfo();
+  EXPECT_EQ(info.product_folder, folder);
+  EXPECT_EQ(info.version, L"1.2.3.4");
+  EXPECT_EQ(info.language, L"tr");
+  EXPECT_EQ(info.channel, L"12.5");
+  EXPECT_EQ(info.machine_id.size(), 32u);
+  app_paths.Close();
+  RegDeleteKeyW(HKEY_LOCAL_MACHINE, kAppPaths);
 }
 
 TEST(SilentPath, DefaultFolderUnderThe32BitProgramFiles) {

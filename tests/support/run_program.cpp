@@ -62,9 +62,14 @@ std::optional<DWORD> RunProgram(const std::wstring& program, const std::wstring&
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION info = {};
-  if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, flags,
-                      environment.empty() ? nullptr : environment.data(), nullptr, &startup, &info))
-    return std::nullopt;
+  void* block = environment.empty() ? nullptr : environment.data();
+  const BOOL started =
+      options.token != nullptr
+          ? CreateProcessAsUserW(options.token, program.c_str(), command.data(), nullptr, nullptr,
+                                 FALSE, flags, block, nullptr, &startup, &info)
+          : CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, flags, block,
+                           nullptr, &startup, &info);
+  if (!started) return std::nullopt;
   UniqueHandle process(info.hProcess);
   UniqueHandle thread(info.hThread);
   if (!WaitForEnd(process.get(), options.limit_ms, options.pump_messages)) {

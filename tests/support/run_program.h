@@ -19,6 +19,9 @@ struct RunOptions {
   // Keep this thread's windows answering while waiting, for children that
   // look for or message them.
   bool pump_messages = false;
+  // A primary token to start the child with (CreateProcessAsUserW); none: this
+  // process's own.
+  HANDLE token = nullptr;
 };
 
 // Starts `program` with `arguments` (the command line is the quoted program,
