@@ -372,7 +372,7 @@ TEST_F(InstallProcTest, SilentSequenceInstallsAndRemovesItsWorkFolder) {
   EXPECT_FALSE(find.valid()) << WideToUtf8(found.cFileName);
 }
 
-// The shortcut step makes a shell link object on the thread that installs;
+// A step after the copy makes a shell link object on the thread that installs;
 // what CoCreateInstance answered there, per run.
 std::atomic<HRESULT> g_shell_link{E_PENDING};
 void MakeShellLink(InstallStep, const InstallContext&) {
@@ -385,7 +385,7 @@ void MakeShellLink(InstallStep, const InstallContext&) {
 // Both install threads, the interactive worker and the silent one, have COM
 // ready for the steps that register the product.
 TEST_F(InstallProcTest, ComObjectsCanBeMadeOnEveryInstallThread) {
-  SetInstallStep(InstallStep::kBrowserAndShortcuts, &MakeShellLink);
+  SetInstallStep(InstallStep::kRefreshProductRecord, &MakeShellLink);
   struct Case {
     const char* thread;
     bool (*run)(CInstallProc& proc, const std::wstring& folder);
