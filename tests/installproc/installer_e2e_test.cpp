@@ -168,6 +168,9 @@ TEST(InstallerSilentTest, PayloadFaultsEndWithTheirCodes) {
 TEST(InstallerSilentTest, DamagedArchiveItemIsNeverInstalled) {
   const std::wstring variant = test::NewScratchFolder(L"damaged") + L"Installer.exe";
   ASSERT_TRUE(test::MakeVariant(Installer(), variant, {{501, FixtureBytes(L"damaged_item.7z")}}));
+  // The installs of the tests before registered their folder: this one starts fresh.
+  SHDeleteKeyW(HKEY_LOCAL_MACHINE,
+               L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\VIRiziRozo.exe");
   auto code = test::RunProgram(variant, L"/s:\"C:\\Damaged\\\"", kRunLimitMs);
   ASSERT_TRUE(code.has_value());
   EXPECT_EQ(*code, static_cast<DWORD>(kResultExtractFailed));
