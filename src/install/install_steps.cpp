@@ -8,6 +8,7 @@
 #include "common/result_codes.h"
 #include "common/wstr.h"
 #include "config/installer_config.h"
+#include "config/theme_font.h"
 #include "install/install_file.h"
 #include "install/install_proc.h"
 #include "install/process_lookup.h"
@@ -114,6 +115,9 @@ void CInstallProc::RunFinalSteps(const InstallContext& context) {
     if (row.step == InstallStep::kWriteManifest)
       SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
     RunStep(row.step, context);
+    // The product's own windows get a face that fits this system and language;
+    // a theme left as shipped is no reason to stop the install.
+    if (row.step == InstallStep::kRefreshProductRecord) WriteThemeFont(install_folder_);
     if (row.step == InstallStep::kRegisterProduct) {
       for (const auto& [from, to] : LanguageFiles(context.language))
         InstallFile(JoinPath(install_folder_, from).c_str(), JoinPath(install_folder_, to).c_str(),
