@@ -7,6 +7,9 @@
 #include <string>
 
 #include "common/reg_key.h"
+#include "common/wstr.h"
+#include "support/temp_folder.h"
+#include "support/test_paths.h"
 #include "ui/upgrade_prompt.h"
 
 namespace norvale {
@@ -57,6 +60,36 @@ TEST(UpgradePromptTest, MarksLandInTheUsersExperienceKey) {
 
   EXPECT_TRUE(ApplyUpgradeMark(UpgradeMark::kNone));
   EXPECT_EQ(key.ReadDword(L"ShowTipsValue"), std::optional<DWORD>(0xB));
+  RegDeleteTreeW(HKEY_CURRENT_USER, key_path);
+}
+
+// The product's own VXVer.dll decides the mark.
+TEST(UpgradePromptTest, InstalledProductVersionDecidesTheMark) {
+  const wchar_t* key_path = L"Software\\NorvaleVantaSecurity\\Experience";
+  struct Case {
+    const wchar_t* library;  // copied as VXVer.dll; null: no VXVer.dll
+    bool upgrade_prompt;
+    bool tips_bit;
+  };
+  const Case cases[] = {
+      {L"ui_vxver_5_0.dll", true, false},
+      {L"ui_vxver_5_2.dll", false, true},
+      {L"Installer.exe", false, false},  // today's version needs nothing
+      {nullptr, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.library ? WideToUtf8(c.library) : "no VXVer.dll");
+    RegDeleteTreeW(HKEY_CURRENT_USER, key_path);
+    test::TempFolder product(L"product");
+    if (c.library != nullptr)
+      ASSERT_TRUE(CopyFileW(test::BinFile(c.library).c_str(), (product / L"VXVer.dll").c_str(), FALSE));
+    MarkProductForUpgradeNotice(product.path());
+    RegKey key;
+    key.Open(HKEY_CURRENT_USER, key_path, KEY_READ);
+    EXPECT_EQ(key.valid() && key.ReadDword(L"UpgradePrompt") == std::optional<DWORD>(1),
+              c.upgrade_prompt);
+    EXPECT_EQ(key.valid() && key.ReadDword(L"ShowTipsValue") == std::optional<DWORD>(8), c.tips_bit);
+  }
   RegDeleteTreeW(HKEY_CURRENT_USER, key_path);
 }
 
