@@ -28,6 +28,34 @@ void ReadKernel32Version(OsFacts& facts) {
   }
 }
 
+// Compatibility shims leave RtlGetVersion alone, so it tells Windows 8.1 and
+// 10 apart from the 6.2 that GetVersionExW reports to unmanifested programs.
+void ReadRtlVersion(OsFacts& facts) {
+  using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
+  auto rtl_get_version = reinterpret_cast<RtlGetVersionFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
+  OSVERSIONINFOW info = {};
+  info.dwOSVersionInfoSize = sizeof(info);
+  if (rtl_get_version && rtl_get_version(&info) == 0) {
+    facts.rtl_major = info.dwMajorVersion;
+    facts.rtl_minor = info.dwMinorVersion;
+  }
+}
+
+void ReadServicePackText(OsFacts& facts) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", 0,
+                    KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    return;
+  DWORD type = 0, size = sizeof(facts.csd_version) - 1;
+  if (RegQueryValueExA(key, "CSDVersion", nullptr, &type,
+                       reinterpret_cast<BYTE*>(facts.csd_version), &size) != ERROR_SUCCESS ||
+      type != REG_SZ)
+    facts.csd_version[0] = '\0';
+  facts.csd_version[sizeof(facts.csd_version) - 1] = '\0';
+  RegCloseKey(key);
+}
+
 }  // namespace
 
 OsFacts ReadSystemOsFacts() {
@@ -43,6 +71,8 @@ OsFacts ReadSystemOsFacts() {
     facts.product_type = info.wProductType;
   }
   ReadKernel32Version(facts);
+  ReadRtlVersion(facts);
+  ReadServicePackText(facts);
   BOOL wow64 = FALSE;
   using IsWow64ProcessFn = BOOL(WINAPI*)(HANDLE, PBOOL);
   auto is_wow64 = reinterpret_cast<IsWow64ProcessFn>(

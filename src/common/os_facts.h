@@ -19,6 +19,9 @@ struct OsFacts {
   bool wow64 = false;            // a 32-bit process on 64-bit Windows
   WORD native_arch = PROCESSOR_ARCHITECTURE_INTEL;  // GetNativeSystemInfo
   LANGID ui_language = 0x0409;   // GetUserDefaultUILanguage
+  DWORD rtl_major = 0;           // RtlGetVersion: the true version, never shimmed
+  DWORD rtl_minor = 0;
+  char csd_version[128] = {};    // "CSDVersion" of the CurrentVersion key (narrow)
 
   bool IsXp() const { return major == 5 && minor == 1; }
   bool Is64BitWindows() const {

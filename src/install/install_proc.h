@@ -117,8 +117,5 @@ void EndInstallProc();
 
 // Sends the install's result code to the report thread, waiting at most 10 s.
 void ReportResult(int code);
-// The report sender; until reporting is built nothing is sent.
-using ReportResultFn = void (*)(int code);
-void SetReportResultSender(ReportResultFn fn);
 
 }  // namespace norvale

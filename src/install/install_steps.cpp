@@ -9,6 +9,7 @@
 #include "common/wstr.h"
 #include "config/installer_config.h"
 #include "config/theme_font.h"
+#include "install/component_installers.h"
 #include "install/install_file.h"
 #include "install/install_proc.h"
 #include "install/process_lookup.h"
@@ -16,6 +17,11 @@
 #include "install/shell_delete.h"
 
 namespace norvale {
+namespace {
+
+constexpr UINT kMaintenanceScriptId = 503;
+
+}  // namespace
 
 InstallSeams& ProcessInstallSeams() {
   static InstallSeams seams;
@@ -23,7 +29,25 @@ InstallSeams& ProcessInstallSeams() {
 }
 
 void SetInstallStep(InstallStep step, InstallStepFn fn) {
-  ProcessInstallSeams().steps[static_cast<int>(step)] = fn;
+  if (step < InstallStep::kCount) ProcessInstallSeams().steps[static_cast<int>(step)] = fn;
+}
+
+void RunComponentPart(InstallStep step, const std::wstring& folder) {
+  // The procedure does not act on the answers: a component that cannot be
+  // installed leaves the rest of the product working.
+  switch (step) {
+    case InstallStep::kRefreshProductRecord: InstallFilterDriver(folder); break;
+    case InstallStep::kSetupScanLoader: SetupDeepScanLoader(folder); break;
+    case InstallStep::kSetupSecondComponent: SetupDeepScanApi(folder); break;
+    case InstallStep::kInstallDrivers: InstallDriverSet(folder, 5); break;
+    case InstallStep::kInstallSecondDrivers:
+      InstallDriverSet(folder, 6);
+      RegisterSoftMgrService(folder);
+      break;
+    case InstallStep::kInstallIpcMonitor: InstallSbMonitor(folder); break;
+    case InstallStep::kBrowserAndShortcuts: RegisterFirefoxProtection(folder); break;
+    default: break;
+  }
 }
 
 std::vector<std::pair<std::wstring, std::wstring>> LanguageFiles(const std::wstring& language) {
@@ -56,6 +80,7 @@ bool IsContainedRelativePath(const std::wstring& entry) {
 namespace {
 
 void RunStep(InstallStep step, const InstallContext& context) {
+  if (step >= InstallStep::kCount) return;
   InstallStepFn fn = ProcessInstallSeams().steps[static_cast<int>(step)];
   if (fn != nullptr) fn(step, context);
 }
@@ -81,11 +106,11 @@ void CInstallProc::RunInstall() {
   seeds.previous_installation = config.previous_installation;
   SeedProductConfig(seeds);
 
-  RunStep(InstallStep::kMaintenanceScript, context);
-  if (FolderQueryFn query = ProcessInstallSeams().web_extension_folder) {
-    std::wstring extension = query(context);
-    if (!extension.empty()) shell.DeleteTree(extension, true);
-  }
+  // Stops the running product and cleans up after earlier versions; what
+  // the script could not do does not stop the install.
+  shell.RunScript(L"FILE", kMaintenanceScriptId);
+  std::wstring web_shield = WebShieldFolder();
+  if (!web_shield.empty()) shell.DeleteTree(web_shield, true);
   if (context.update_mode) RunStep(InstallStep::kCleanPendingRenames, context);
 
   CopyProductFiles();
@@ -114,10 +139,14 @@ void CInstallProc::RunFinalSteps(const InstallContext& context) {
   for (const FinalStepRow& row : kFinalSteps) {
     if (row.step == InstallStep::kWriteManifest)
       SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+    // The browser protection comes before the shortcuts of its step, the
+    // filter driver after the record refresh of its own.
+    if (row.step == InstallStep::kBrowserAndShortcuts) RunComponentPart(row.step, install_folder_);
     RunStep(row.step, context);
     // The product's own windows get a face that fits this system and language;
     // a theme left as shipped is no reason to stop the install.
     if (row.step == InstallStep::kRefreshProductRecord) WriteThemeFont(install_folder_);
+    if (row.step != InstallStep::kBrowserAndShortcuts) RunComponentPart(row.step, install_folder_);
     if (row.step == InstallStep::kRegisterProduct) {
       for (const auto& [from, to] : LanguageFiles(context.language))
         InstallFile(JoinPath(install_folder_, from).c_str(), JoinPath(install_folder_, to).c_str(),

@@ -22,36 +22,38 @@ struct InstallContext {
   CShell* shell = nullptr;                            // the run's shell operations
 };
 
-// Work that other subsystems contribute, in the order the install runs it.
+// The steps of the run. Those before kCount are work that other subsystems
+// contribute through the plug-in table; those after it are the component
+// installers, which the procedure runs itself.
 enum class InstallStep : int {
-  kMaintenanceScript,     // stop the running product, script commands
   kCleanPendingRenames,   // update mode: stale delayed renames of the product
   kRegisterProduct,       // App Paths, product keys, protection mode values
-  kRefreshProductRecord,  // product path and version record, font theme, filter driver values
-  kSetupScanLoader,       // component installer of the scan loader
-  kSetupSecondComponent,
-  kInstallDrivers,
-  kInstallSecondDrivers,  // also the software-manager service path
-  kInstallIpcMonitor,     // 64- or 32-bit monitor of the IPC folder
-  kBrowserAndShortcuts,   // web-protection settings, shortcuts, uninstall entry
+  kRefreshProductRecord,  // product path and version record, font theme (then the filter driver)
+  kBrowserAndShortcuts,   // (after the browser protection) shortcuts, uninstall entry
   kShellExtension,        // context-menu extension
   kWriteManifest,         // updatecfg.ini
   kServices,
-  kCount
+  kCount,
+  kSetupScanLoader = kCount,  // deep-scan loader
+  kSetupSecondComponent,      // deep-scan API
+  kInstallDrivers,            // driver set 5
+  kInstallSecondDrivers,      // driver set 6, software-manager service path
+  kInstallIpcMonitor,         // sandbox monitor of the IPC folder
 };
 
 using InstallStepFn = void (*)(InstallStep step, const InstallContext& context);
-using FolderQueryFn = std::wstring (*)(const InstallContext& context);
 
 // The plug-in table of this process. A null entry is a step with nothing to
 // do yet; subsystems set theirs once at start-up, before any install runs.
 struct InstallSeams {
   InstallStepFn steps[static_cast<int>(InstallStep::kCount)] = {};
-  // The browser extension folder to remove before the copy; empty: none.
-  FolderQueryFn web_extension_folder = nullptr;
 };
 InstallSeams& ProcessInstallSeams();
+// `step` must be one before kCount.
 void SetInstallStep(InstallStep step, InstallStepFn fn);
+
+// The component installer work of a step (none for most), with the install folder.
+void RunComponentPart(InstallStep step, const std::wstring& install_folder);
 
 // The steps after the copy, in order, each with the percent reported after it
 // (0: none). Language files follow the registration; the shell is told about

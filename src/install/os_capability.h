@@ -14,6 +14,11 @@ bool IsWindows64(const OsFacts& facts = CurrentOsFacts());
 // on 32-bit Windows; no when the file version could not be read.
 bool IsDriverCapableOs(const OsFacts& facts = CurrentOsFacts());
 
+// The sandbox monitor needs a system that passes both of its gates: the word
+// size and version of the running Windows, and a recent enough service pack
+// or version (see the definition for the exact rules).
+bool IsSbMonitorCapableOs(const OsFacts& facts = CurrentOsFacts());
+
 // Windows XP or later, except version 5.2: GetVersion must report a major
 // version above 5 (or 5 with a minor other than 0) and GetVersionExW must not
 // report 5.2.

@@ -9,6 +9,7 @@
 #include "install/install_proc.h"
 #include "install/pre_install_checks.h"
 #include "install/silent_sequence.h"
+#include "report/report_result.h"
 
 namespace norvale {
 namespace {
@@ -22,17 +23,6 @@ SilentSeams& Seams() {
   return seams;
 }
 
-ReportResultFn& ReportSender() {
-  static ReportResultFn sender = nullptr;
-  return sender;
-}
-
-DWORD WINAPI ReportThread(void* param) {
-  ReportResultFn sender = ReportSender();
-  if (sender != nullptr) sender(static_cast<int>(reinterpret_cast<INT_PTR>(param)));
-  return 0;
-}
-
 constexpr DWORD kReportWaitMs = 10000;
 
 }  // namespace
@@ -42,10 +32,8 @@ void SetSilentSeams(const SilentSeams& seams) {
   if (seams.finish != nullptr) Seams().finish = seams.finish;
 }
 
-void SetReportResultSender(ReportResultFn fn) { ReportSender() = fn; }
-
 void ReportResult(int code) {
-  UniqueHandle thread(CreateThread(nullptr, 0, &ReportThread,
+  UniqueHandle thread(CreateThread(nullptr, 0, &ReportInstallResult,
                                    reinterpret_cast<void*>(static_cast<INT_PTR>(code)), 0, nullptr));
   if (!thread) return;
   // A report must never hold the installer up for long.

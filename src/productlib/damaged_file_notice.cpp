@@ -7,28 +7,17 @@
 #include "common/reg_key.h"
 #include "common/wstr.h"
 #include "productlib/trusted_files.h"
+#include "report/browser_launch.h"
+#include "report/report_result.h"
 
 namespace norvale {
 namespace {
 
 std::atomic<NoticeBoxFn> g_notice_box{&MessageBoxW};
-std::atomic<OpenDownloadPageFn> g_open_download_page{nullptr};
-std::atomic<ReportDamagedFileFn> g_report_damaged_file{nullptr};
 
 bool IsFile(const std::wstring& path) {
   DWORD attributes = GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// Reports go out unless the user explicitly declined them (value present and 0).
-bool UserAllowsReports() {
-  RegKey key;
-  if (key.Open(HKEY_LOCAL_MACHINE, L"SOFTWARE\\NorvaleVantaSecurity\\Experience", KEY_READ) !=
-      ERROR_SUCCESS) {
-    return true;
-  }
-  auto consent = key.ReadDword(L"UserExperience");
-  return !(consent && *consent == 0);
 }
 
 }  // namespace
@@ -67,20 +56,11 @@ void ShowDamagedFileNotice(const std::wstring& path) {
   int answer = box(GetActiveWindow(), message.c_str(), texts.caption, type);
   if (answer == 0) answer = box(nullptr, message.c_str(), texts.caption, type);
   bool accepted = answer == IDYES;
-  if (accepted) {
-    if (OpenDownloadPageFn open = g_open_download_page.load()) open();
-  }
-  if (UserAllowsReports()) {
-    if (ReportDamagedFileFn report = g_report_damaged_file.load()) report(path, accepted);
-  }
+  if (accepted) OpenDownloadPage();
+  // Reports go out unless the user explicitly declined them.
+  if (ReadUserExperienceConsent() != 0) ReportDamagedFile(path, accepted);
 }
 
 void SetDamagedFileNoticeBox(NoticeBoxFn box) { g_notice_box.store(box ? box : &MessageBoxW); }
-
-void SetDamagedFileReporting(OpenDownloadPageFn open_download_page,
-                             ReportDamagedFileFn report_damaged_file) {
-  g_open_download_page.store(open_download_page);
-  g_report_damaged_file.store(report_damaged_file);
-}
 
 }  // namespace norvale

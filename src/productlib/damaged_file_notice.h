@@ -36,12 +36,4 @@ void ShowDamagedFileNotice(const std::wstring& path);
 using NoticeBoxFn = int(WINAPI*)(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type);
 void SetDamagedFileNoticeBox(NoticeBoxFn box);
 
-// Reporting seam, filled by the reporting code: opening the maker's download
-// page and sending the "nosign.htm" damaged-file report. Until set, neither
-// happens. Null entries restore doing nothing.
-using OpenDownloadPageFn = void (*)();
-using ReportDamagedFileFn = void (*)(const std::wstring& path, bool accepted);
-void SetDamagedFileReporting(OpenDownloadPageFn open_download_page,
-                             ReportDamagedFileFn report_damaged_file);
-
 }  // namespace norvale

@@ -6,12 +6,10 @@
 #include "common/run_flags.h"
 #include "common/wstr.h"
 #include "config/installer_config.h"
+#include "install/quiet_system.h"
 
 namespace norvale {
 namespace {
-
-void NoWait() {}
-void (*g_quiet_system_wait)() = &NoWait;
 
 bool IsProductFolderName(const std::wstring& name) {
   return EqualsNoCase(name, L"Vanta Security") || EqualsNoCase(name, L"Vanta") ||
@@ -76,10 +74,8 @@ void ApplyCommandLine(const wchar_t* command_line) {
   config.channel = next.channel;
   config.protection_mode = next.protection_mode;
   flags.post = next.post;
-  if (next.post_wait && !current.post_wait) g_quiet_system_wait();
+  if (next.post_wait && !current.post_wait) WaitForQuietSystem();
   flags.post_wait = next.post_wait;
 }
-
-void SetQuietSystemWait(void (*wait)()) { g_quiet_system_wait = wait ? wait : &NoWait; }
 
 }  // namespace norvale

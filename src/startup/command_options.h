@@ -31,11 +31,8 @@ int ProtectionModeFromOption(const std::wstring& value);
 OptionSettings ApplyOptions(const CCommandLine& options, OptionSettings settings);
 
 // Parses the command line received at start-up and applies its options to the
-// process configuration and run flags (nothing when it has no options).
+// process configuration and run flags (nothing when it has no options);
+// "post:wait" first waits for a quiet system.
 void ApplyCommandLine(const wchar_t* command_line);
-
-// Waits for a quiet system before a post-install run goes on; replaced by the
-// component installers' wait. The default does not wait.
-void SetQuietSystemWait(void (*wait)());
 
 }  // namespace norvale

@@ -8,25 +8,19 @@
 namespace norvale {
 namespace {
 
-void NoReportSettings(const ProductInfo&) {}
 void NoWindowModule(HINSTANCE) {}
 void Nothing() {}
 int NoMainWindow(HINSTANCE, int) { return 0; }
-std::wstring NoRefLink() { return {}; }
 
 StartupSeams Defaults() {
   StartupSeams seams;
-  seams.apply_report_settings = &NoReportSettings;
   seams.init_window_module = &NoWindowModule;
   seams.term_window_module = &Nothing;
-  seams.start_gdiplus = &Nothing;
-  seams.stop_gdiplus = &Nothing;
   seams.prepare_interactive = &Nothing;
   seams.run_main_window = &NoMainWindow;
   seams.stop_interactive_install = &EndInstallProc;
   seams.run_silent_sequence = &RunSilentSequence;
   seams.release_self_protection = &ReleaseSelfProtection;
-  seams.build_ref_link = &NoRefLink;
   return seams;
 }
 
@@ -40,17 +34,13 @@ void Take(T& slot, T value) {
 }  // namespace
 
 void SetStartupSeams(const StartupSeams& seams) {
-  Take(g_seams.apply_report_settings, seams.apply_report_settings);
   Take(g_seams.init_window_module, seams.init_window_module);
   Take(g_seams.term_window_module, seams.term_window_module);
-  Take(g_seams.start_gdiplus, seams.start_gdiplus);
-  Take(g_seams.stop_gdiplus, seams.stop_gdiplus);
   Take(g_seams.prepare_interactive, seams.prepare_interactive);
   Take(g_seams.run_main_window, seams.run_main_window);
   Take(g_seams.stop_interactive_install, seams.stop_interactive_install);
   Take(g_seams.run_silent_sequence, seams.run_silent_sequence);
   Take(g_seams.release_self_protection, seams.release_self_protection);
-  Take(g_seams.build_ref_link, seams.build_ref_link);
 }
 
 const StartupSeams& CurrentStartupSeams() { return g_seams; }

@@ -12,18 +12,11 @@
 namespace norvale {
 
 struct StartupSeams {
-  // Report settings of the existing installation (and the product's i18n
-  // library). Filled by the reporting work; default: nothing to set.
-  void (*apply_report_settings)(const ProductInfo& info) = nullptr;
-
   // Window module (message-loop registry, ActiveX host classes) and its end.
   // Filled by the window framework; default: nothing to set up.
   void (*init_window_module)(HINSTANCE instance) = nullptr;
   void (*term_window_module)() = nullptr;
 
-  // GDI+ for the skinned windows. Filled by the bitmap work; default: not started.
-  void (*start_gdiplus)() = nullptr;
-  void (*stop_gdiplus)() = nullptr;
   // The toolkit font face and the message box texts before the main window.
   // Filled by the toolkit and message box work; default: nothing to set.
   void (*prepare_interactive)() = nullptr;
@@ -40,10 +33,6 @@ struct StartupSeams {
   // Releases the installed product's self-protection for the install folder
   // (update mode of the silent path). Default: the pre-install checks' release.
   bool (*release_self_protection)(const std::wstring& install_folder) = nullptr;
-
-  // The referral link opened after a successful run. Filled by the reporting
-  // work; default: none configured.
-  std::wstring (*build_ref_link)() = nullptr;
 };
 
 // Sets the seams; a null member keeps its default.

@@ -22,6 +22,9 @@
 #include "productlib/public_dll_helper.h"
 #include "productlib/self_protection.h"
 #include "productlib/trusted_files.h"
+#include "report/ref_link.h"
+#include "report/url_settings.h"
+#include "som/gdiplus_runtime.h"
 #include "startup/channel_name.h"
 #include "startup/command_options.h"
 #include "startup/compat_cleanup.h"
@@ -76,7 +79,7 @@ int PrepareRun(const std::wstring& temp_folder, const wchar_t* command_line, Run
   ProductInfo& info = TheProductInfo();
   info = GatherProductInfo();
   SetProductFolder(info.product_folder);
-  CurrentStartupSeams().apply_report_settings(info);
+  ApplyReportSettings(info);
 
   InstallerConfig& config = Config();
   InstallPreInstallProbes();  // loading takes the conflict and cleaner records first
@@ -114,11 +117,13 @@ int RunSilentPath() {
 
 int RunInteractivePath(HINSTANCE instance, int show) {
   const StartupSeams& seams = CurrentStartupSeams();
-  seams.start_gdiplus();
+  // gdiplus.dll is already loaded by now; a failed start leaves the skin's
+  // images empty rather than ending the run.
+  StartGdiPlus();
   Config().show = true;
   seams.prepare_interactive();
   int code = seams.run_main_window(instance, show);
-  seams.stop_gdiplus();
+  StopGdiPlus();
   return code;
 }
 
@@ -199,7 +204,7 @@ int RunInstaller(HINSTANCE instance, const wchar_t* command_line, int show) {
   int code = silent ? RunSilentPath() : RunInteractivePath(instance, show);
 
   if (code == kResultOk) {
-    std::wstring link = seams.build_ref_link();
+    std::wstring link = BuildRefLink();
     if (!link.empty()) OpenRefLink(link);
   }
   StopCallbackServer();

@@ -37,8 +37,9 @@ TEST(EmptyArchiveTest, NothingIsCopiedAndTheLaterStepsStillRun) {
   proc.set_install_folder(install);
   proc.RunInstall();
   EXPECT_EQ(proc.result_code(), kResultOk);
-  std::vector<InstallStep> want = {InstallStep::kMaintenanceScript};
-  for (const FinalStepRow& row : kFinalSteps) want.push_back(row.step);
+  std::vector<InstallStep> want;
+  for (const FinalStepRow& row : kFinalSteps)
+    if (row.step < InstallStep::kCount) want.push_back(row.step);  // the pluggable ones
   EXPECT_EQ(g_steps, want);
   // Only the seeds are in the install folder.
   EXPECT_TRUE(test::FileExists(JoinPath(install, L"config.ini")));

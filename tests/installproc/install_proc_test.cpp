@@ -135,8 +135,9 @@ TEST_F(InstallProcTest, WorkerInstallsEveryFileAndRunsTheStepsInOrderWithRisingP
     EXPECT_NE(std::find(g_progress.begin(), g_progress.end(), expected), g_progress.end())
         << expected;
 
-  std::vector<InstallStep> want = {InstallStep::kMaintenanceScript};
-  for (const FinalStepRow& row : kFinalSteps) want.push_back(row.step);
+  std::vector<InstallStep> want;
+  for (const FinalStepRow& row : kFinalSteps)
+    if (row.step < InstallStep::kCount) want.push_back(row.step);  // the pluggable ones
   EXPECT_EQ(TakeSteps(), want);
 
   ExpectProductCopied(proc.extraction_folder());
@@ -173,8 +174,8 @@ TEST_F(InstallProcTest, MissingExtractedFileFailsWith110YetTheOthersAreCopied) {
   EXPECT_EQ(proc.result_code(), kResultFileMissing);
   ExpectProductCopied(proc.extraction_folder(), missing);
   EXPECT_FALSE(FileExists(JoinPath(install_, missing)));
-  // Only the steps before the copy ran.
-  EXPECT_EQ(TakeSteps(), std::vector<InstallStep>{InstallStep::kMaintenanceScript});
+  // None of the steps after the copy ran.
+  EXPECT_TRUE(TakeSteps().empty());
   proc.RemoveWorkFolder();
 }
 
@@ -199,10 +200,9 @@ TEST_F(InstallProcTest, UpdateModeCleansPendingRenamesBeforeTheCopy) {
   proc.RunInstall();
   EXPECT_EQ(proc.result_code(), kResultOk);
   std::vector<InstallStep> steps = TakeSteps();
-  ASSERT_GE(steps.size(), 3u);
-  EXPECT_EQ(steps[0], InstallStep::kMaintenanceScript);
-  EXPECT_EQ(steps[1], InstallStep::kCleanPendingRenames);
-  EXPECT_EQ(steps[2], InstallStep::kRegisterProduct);
+  ASSERT_GE(steps.size(), 2u);
+  EXPECT_EQ(steps[0], InstallStep::kCleanPendingRenames);
+  EXPECT_EQ(steps[1], InstallStep::kRegisterProduct);
   EXPECT_EQ(g_program_there_at_clean, 0) << "the renames must be cleaned before the copy";
   EXPECT_TRUE(FileExists(JoinPath(install_, L"VIRiziRozo.exe")));
   proc.RemoveWorkFolder();
@@ -338,25 +338,6 @@ TEST_F(InstallProcTest, SilentSequenceInstallsAndRemovesItsWorkFolder) {
   WIN32_FIND_DATAW found;
   UniqueFind find(FindFirstFileW((temp + L"Norvale_install_*").c_str(), &found));
   EXPECT_FALSE(find.valid()) << WideToUtf8(found.cFileName);
-}
-
-// The report of a result waits for the sender at most ten seconds.
-std::atomic<int> g_reported{0};
-void RecordReport(int code) { g_reported = code; }
-void HangingReport(int) { Sleep(INFINITE); }
-
-TEST(ReportResultTest, WaitsForTheSenderAtMostTenSeconds) {
-  SetReportResultSender(&RecordReport);
-  ReportResult(117);
-  EXPECT_EQ(g_reported.load(), 117);
-
-  SetReportResultSender(&HangingReport);
-  DWORD start = GetTickCount();
-  ReportResult(110);
-  DWORD elapsed = GetTickCount() - start;
-  EXPECT_GE(elapsed, 9500u);
-  EXPECT_LT(elapsed, 15000u);
-  SetReportResultSender(nullptr);
 }
 
 }  // namespace

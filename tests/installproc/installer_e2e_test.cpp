@@ -10,7 +10,6 @@
 #include <map>
 #include <vector>
 
-#include "common/reg_key.h"
 #include "common/result_codes.h"
 #include "common/unique_handle.h"
 #include "common/wstr.h"
@@ -207,8 +206,8 @@ TEST(InstallerSilentTest, PayloadFaultsEndWithTheirCodes) {
 }
 
 // An update over an installation whose main program runs from the install
-// folder and whose safemon.dll is held open: the program is moved aside or
-// replaced at restart, safemon.dll is only ever replaced at restart.
+// folder and whose safemon.dll is held open: the program is ended and
+// replaced, safemon.dll is only ever replaced at restart.
 TEST(InstallerSilentTest, UpdateOverFilesInUseLeavesTheRightPendingRenames) {
   // A copy of the installer whose archive holds safemon.dll besides the main program.
   const std::wstring installer = test::NewScratchFolder(L"update") + L"Installer.exe";
@@ -219,14 +218,7 @@ TEST(InstallerSilentTest, UpdateOverFilesInUseLeavesTheRightPendingRenames) {
   auto first = test::RunProgram(installer, L"/s:\"C:\\Update\\\"", kRunLimitMs);
   ASSERT_TRUE(first.has_value());
   ASSERT_EQ(*first, static_cast<DWORD>(kResultOk));
-  // What an installed product leaves for the next installer to find.
-  RegKey app_paths;
-  ASSERT_EQ(app_paths.Create(HKEY_LOCAL_MACHINE,
-                             L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\VIRiziRozo.exe",
-                             KEY_WRITE),
-            ERROR_SUCCESS);
-  ASSERT_EQ(app_paths.WriteString(L"Path", install), ERROR_SUCCESS);
-  app_paths.Close();
+  ASSERT_TRUE(test::RecordInstalledProduct(install));
 
   // The main program runs from the install folder (a program that stays up).
   const std::wstring main_program = install + L"\\VIRiziRozo.exe";
@@ -255,20 +247,11 @@ TEST(InstallerSilentTest, UpdateOverFilesInUseLeavesTheRightPendingRenames) {
       if (test::Lower(to) == test::Lower(target)) return from;
     return std::wstring();
   };
-  // The main program: either the new copy is in place already (the old one
-  // moved aside and deleted at restart), or the new copy replaces it then.
-  std::wstring staged = target_of(main_program);
-  const std::wstring archived_main = JoinPath(reference.folder, L"VIRiziRozo.exe");
-  if (staged.empty()) {
-    EXPECT_TRUE(SameBytes(archived_main, main_program));
-    bool old_copy_deleted_later = std::any_of(pending.begin(), pending.end(), [&](const auto& p) {
-      return p.second.empty() &&
-             test::Lower(p.first).rfind(test::Lower(install + L"\\nor"), 0) == 0;
-    });
-    EXPECT_TRUE(old_copy_deleted_later);
-  } else {
-    EXPECT_TRUE(SameBytes(archived_main, staged));
-  }
+  // The maintenance script ended the main program before the copy, so the
+  // new copy is in place and nothing waits for the restart.
+  EXPECT_EQ(WaitForSingleObject(running.get(), 5000), WAIT_OBJECT_0);
+  EXPECT_TRUE(target_of(main_program).empty());
+  EXPECT_TRUE(SameBytes(JoinPath(reference.folder, L"VIRiziRozo.exe"), main_program));
   // safemon.dll stays where it is and is replaced at restart by the archive's copy.
   std::wstring staged_safemon = target_of(safemon);
   ASSERT_FALSE(staged_safemon.empty());

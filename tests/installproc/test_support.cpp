@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "common/reg_key.h"
 #include "common/unique_handle.h"
 #include "common/wstr.h"
 #include "support/test_paths.h"
@@ -86,6 +87,14 @@ std::vector<std::pair<std::wstring, std::wstring>> PendingRenames() {
 std::wstring Lower(std::wstring s) {
   std::transform(s.begin(), s.end(), s.begin(), [](wchar_t c) { return std::towlower(c); });
   return s;
+}
+
+bool RecordInstalledProduct(const std::wstring& install_folder) {
+  RegKey app_paths;
+  return app_paths.Create(HKEY_LOCAL_MACHINE,
+                          L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\VIRiziRozo.exe",
+                          KEY_WRITE) == ERROR_SUCCESS &&
+         app_paths.WriteString(L"Path", install_folder) == ERROR_SUCCESS;
 }
 
 }  // namespace norvale::test

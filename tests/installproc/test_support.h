@@ -28,6 +28,10 @@ std::vector<std::pair<std::wstring, std::wstring>> PendingRenames();
 // Removes the list, so that a test sees only its own entries.
 void ClearPendingRenames();
 
+// What an installed product leaves for the next installer to find: its App
+// Paths entry naming the install folder (update mode).
+bool RecordInstalledProduct(const std::wstring& install_folder);
+
 // Lower-cased copy for comparing paths.
 std::wstring Lower(std::wstring s);
 

@@ -10,7 +10,7 @@
 
 #include "common/reg_key.h"
 #include "common/unique_handle.h"
-#include "component_entries.h"
+#include "productlib/component_entries.h"
 #include "productlib/product_abi.h"
 #include "producttree/tree_fixture.h"
 #include "standin_record.h"

@@ -125,22 +125,26 @@ TEST(CommandLine, ElevatedMarkIsFoundAnywhere) {
 namespace norvale {
 namespace {
 
-int g_quiet_waits = 0;
-void CountQuietWait() { ++g_quiet_waits; }
-
-// The options reach the process configuration and run flags; the quiet-system
-// wait runs once for "post:wait".
+// The options reach the process configuration and run flags; "post:wait"
+// waits for a quiet system, which takes at least its one-second load sample.
 TEST(CommandLine, AppliedToTheProcessConfiguration) {
   InstallerConfig& config = Config();
   config.channel = L"101";
   config.protection_mode = 2;
-  SetQuietSystemWait(&CountQuietWait);
+
+  DWORD start = GetTickCount();
+  ApplyCommandLine(L"/post");
+  EXPECT_LT(GetTickCount() - start, 900u) << "post without wait does not wait";
+  EXPECT_TRUE(ProcessRunFlags().post);
+  EXPECT_FALSE(ProcessRunFlags().post_wait);
 
   ApplyCommandLine(L"");
   EXPECT_FALSE(config.silent) << "no options change nothing";
   EXPECT_EQ(config.channel, L"101");
 
+  start = GetTickCount();
   ApplyCommandLine(L"/S:C:\\Apps\\ /c:ab.1234.5678 /pmode:1 /show /post:Wait");
+  EXPECT_GE(GetTickCount() - start, 1000u) << "the quiet-system wait ran";
   EXPECT_TRUE(config.silent);
   EXPECT_EQ(config.install_folder, L"C:\\Apps\\Vanta Security");
   EXPECT_TRUE(config.folder_from_command_line);
@@ -149,8 +153,6 @@ TEST(CommandLine, AppliedToTheProcessConfiguration) {
   EXPECT_TRUE(config.show);
   EXPECT_TRUE(ProcessRunFlags().post);
   EXPECT_TRUE(ProcessRunFlags().post_wait);
-  EXPECT_EQ(g_quiet_waits, 1);
-  SetQuietSystemWait(nullptr);
 }
 
 }  // namespace

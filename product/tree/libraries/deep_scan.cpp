@@ -4,12 +4,13 @@
 
 #include <type_traits>
 
-#include "component_entries.h"
+#include "productlib/component_entries.h"
+#include "standin_answer.h"
 #include "standin_record.h"
 
 extern "C" __declspec(dllexport) int WINAPI SetupInstall() {
   norvale::standin::RecordCall(STANDIN_LIBRARY, L"SetupInstall");
-  return 1;
+  return norvale::standin::ChosenAnswer(STANDIN_LIBRARY, L"SetupInstall");
 }
 
 static_assert(std::is_same<decltype(&SetupInstall), norvale::SetupInstallFn>::value,

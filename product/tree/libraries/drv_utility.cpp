@@ -4,13 +4,14 @@
 
 #include <type_traits>
 
-#include "component_entries.h"
+#include "productlib/component_entries.h"
+#include "standin_answer.h"
 #include "standin_record.h"
 
 extern "C" __declspec(dllexport) int WINAPI InstallDrivers(int kind) {
   using namespace norvale::standin;
   RecordCall(L"DrvUtility.dll", L"InstallDrivers", {Arg(static_cast<long long>(kind))});
-  return 1;
+  return ChosenAnswer(L"DrvUtility.dll", L"InstallDrivers");
 }
 
 static_assert(std::is_same<decltype(&InstallDrivers), norvale::InstallDriversFn>::value,

@@ -4,17 +4,18 @@
 
 #include <type_traits>
 
-#include "component_entries.h"
+#include "productlib/component_entries.h"
+#include "standin_answer.h"
 #include "standin_record.h"
 
 extern "C" __declspec(dllexport) int WINAPI InstallEx32() {
   norvale::standin::RecordCall(L"sbmon.dll", L"InstallEx32");
-  return 1;
+  return norvale::standin::ChosenAnswer(L"sbmon.dll", L"InstallEx32");
 }
 
 extern "C" __declspec(dllexport) int WINAPI InstallEx64() {
   norvale::standin::RecordCall(L"sbmon.dll", L"InstallEx64");
-  return 1;
+  return norvale::standin::ChosenAnswer(L"sbmon.dll", L"InstallEx64");
 }
 
 static_assert(std::is_same<decltype(&InstallEx32), norvale::SbMonitorInstallFn>::value &&

@@ -1,0 +1,63 @@
+// CShell's fixed shutdown of the running product, before any script command:
+// the tray is asked to exit, windows are asked to close, and what is still
+// there is ended.
+#include <windows.h>
+#include <shellapi.h>
+
+#include "install/find_window.h"
+#include "install/process_lookup.h"
+#include "install/shell_delete.h"
+#include "trayipc/tray_connection.h"
+
+namespace norvale {
+namespace {
+
+constexpr wchar_t kTrayWindowClass[] = L"VXNorvaleSafeMonClass";
+constexpr UINT kTrayIconId = 5769;
+// The notification data size the tray's icon was added with.
+constexpr DWORD kNotifyIconDataBytes = 952;
+
+struct CloseRow {
+  const wchar_t* window_class;
+  LPARAM lparam;
+};
+// The downloader takes lParam 1: close without asking the user.
+constexpr CloseRow kWindowsToClose[] = {
+    {L"VXNorvaleQUILLCLASSClass", 0},
+    {L"VXNorvalePanterraClass", 0},
+    {L"VXNorvaleLiveUpdateDownloader", 1},
+    {L"VXNorvalePanterraSweepwell", 0},
+};
+
+bool KillIfRunning(const wchar_t* program) {
+  DWORD pid = 0;
+  return FindProcessId(program, pid) && KillProcess(pid);
+}
+
+}  // namespace
+
+void CShell::CloseRunningProduct() {
+  // The tray closes itself and its windows in every session when asked; what
+  // follows only deals with what did not listen.
+  if (ConnectTray() == kTrayRegistered) RequestTrayExit();
+  KillIfRunning(L"Mendbolt.exe");
+  for (const CloseRow& row : kWindowsToClose) {
+    if (HWND window = FindWindowByClass(row.window_class))
+      PostMessageW(window, WM_CLOSE, 0, row.lparam);
+  }
+  Sleep(1000);
+  bool killed = KillIfRunning(L"VIRiziRozo.exe");
+  // The tray is about to be killed: its icon would stay behind as a dead one.
+  if (HWND tray = FindWindowByClass(kTrayWindowClass)) {
+    NOTIFYICONDATAW icon = {};
+    static_assert(sizeof(icon) >= kNotifyIconDataBytes, "notification data too small");
+    icon.cbSize = kNotifyIconDataBytes;
+    icon.hWnd = tray;
+    icon.uID = kTrayIconId;
+    Shell_NotifyIconW(NIM_DELETE, &icon);
+  }
+  killed = KillIfRunning(L"RURavuZuze.exe") || killed;
+  if (killed) Sleep(2000);
+}
+
+}  // namespace norvale

@@ -1,0 +1,52 @@
+// The report base address from the product's locale file.
+#include "report/url_settings.h"
+
+#include <windows.h>
+
+#include "common/wstr.h"
+#include "productlib/product_abi.h"
+#include "productlib/product_resources.h"
+
+namespace norvale {
+namespace {
+
+std::wstring& Base() {
+  static std::wstring base = kDefaultReportBase;
+  return base;
+}
+
+bool IsFile(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+constexpr wchar_t kLocaleFile[] = L"UrlSettings.dll.locale";
+
+std::wstring FindLocaleFile(const std::wstring& product_folder) {
+  wchar_t language_folder[kLanguageFolderChars] = {};
+  // Freed again at once: its object is already released, and keeping the
+  // product's own file loaded would lock it against the update that replaces it.
+  UniqueModule i18n = LoadI18nLibrary(JoinPath(product_folder, L"i18n.dll"), language_folder);
+  language_folder[kLanguageFolderChars - 1] = L'\0';
+  if (language_folder[0]) {
+    std::wstring candidate = JoinPath(language_folder, kLocaleFile);
+    if (IsFile(candidate)) return candidate;
+  }
+  std::wstring fallback = JoinPath(product_folder, std::wstring(L"i18n\\default\\") + kLocaleFile);
+  return IsFile(fallback) ? fallback : std::wstring();
+}
+
+}  // namespace
+
+void ApplyReportSettings(const ProductInfo& info) {
+  if (info.product_folder.empty()) return;
+  std::wstring locale = FindLocaleFile(info.product_folder);
+  if (locale.empty()) return;
+  UniqueModule data = LoadUrlSettingsLibrary(locale);
+  std::wstring base = ReadUrlSettingsBase(data.get());
+  if (!base.empty()) Base() = base;
+}
+
+std::wstring ReportBase() { return Base(); }
+
+}  // namespace norvale

@@ -1,0 +1,53 @@
+// Progress bar of two image elements.
+#include "som/progress_bar.h"
+
+namespace norvale {
+
+C2LayerProgressBar::~C2LayerProgressBar() {
+  if (ISomWndManager* manager = fill_.manager()) manager->RemoveElement(&fill_);
+  if (ISomWndManager* manager = track_.manager()) manager->RemoveElement(&track_);
+  delete fill_image_;
+  delete track_image_;
+}
+
+void C2LayerProgressBar::Create(ISomWndManager* manager, HWND host, UINT track_png, UINT fill_png) {
+  host_ = host;
+  delete fill_image_;
+  delete track_image_;
+  track_image_ = new CSomBitmap(track_png, 1);
+  fill_image_ = new CSomBitmap(fill_png, 1);
+  // The fill is registered first so that it lies above the track in every
+  // repaint of the window, not only when SetPos draws it.
+  fill_.SetImage(fill_image_, 0);
+  fill_.Create(manager, 0, 0, 0, 0, 0, 0, 0, kSomAutoSize);
+  track_.SetImage(track_image_, 0);
+  track_.Create(manager, 0, 0, 0, 0, 0, 0, 0, kSomAutoSize);
+}
+
+void C2LayerProgressBar::SetPosition(int x, int y) {
+  x_ = x;
+  y_ = y;
+  if (ISomWndManager* manager = fill_image_ ? track_.manager() : nullptr) {
+    manager->SetElementPos(&track_, x, y);
+    manager->SetElementPos(&fill_, x - fill_image_->GetCellWidth(), y);
+  }
+}
+
+void C2LayerProgressBar::SetPos(unsigned percent) {
+  ISomWndManager* manager = fill_image_ ? fill_.manager() : nullptr;
+  if (!manager) return;
+  if (percent > 100) percent = 100;
+  track_.SetVisible(true);
+  const unsigned width = static_cast<unsigned>(fill_image_->GetCellWidth());
+  const int x = static_cast<int>(percent * width / 100 - width);
+  manager->SetElementPos(&fill_, x, fill_.rect().top);
+  fill_.SetVisible(true);
+  fill_.Redraw();
+}
+
+bool C2LayerProgressBar::SetVisible(bool visible) {
+  track_.SetVisible(visible);
+  return fill_.SetVisible(visible);
+}
+
+}  // namespace norvale

@@ -1,0 +1,40 @@
+// The two-layer progress bar: a track image and a fill image of the same
+// width, the fill slid in from the left as the percentage grows.
+#pragma once
+
+#include <windows.h>
+
+#include "som/som_bitmap.h"
+#include "som/som_controls.h"
+#include "som/som_manager.h"
+
+namespace norvale {
+
+class C2LayerProgressBar {
+ public:
+  C2LayerProgressBar() = default;
+  C2LayerProgressBar(const C2LayerProgressBar&) = delete;
+  C2LayerProgressBar& operator=(const C2LayerProgressBar&) = delete;
+  virtual ~C2LayerProgressBar();
+
+  // Both elements start hidden at (0, 0), sized to their image.
+  void Create(ISomWndManager* manager, HWND host, UINT track_png, UINT fill_png);
+  void SetPosition(int x, int y);
+  // 0 to 100 (larger values count as 100); shows the bar.
+  void SetPos(unsigned percent);
+  bool SetVisible(bool visible);
+
+  const CSomImageWnd& fill() const { return fill_; }
+  const CSomImageWnd& track() const { return track_; }
+
+ private:
+  HWND host_ = nullptr;
+  int x_ = 0;
+  int y_ = 0;
+  CSomBitmap* fill_image_ = nullptr;
+  CSomImageWnd fill_;
+  CSomBitmap* track_image_ = nullptr;
+  CSomImageWnd track_;
+};
+
+}  // namespace norvale

@@ -1,0 +1,119 @@
+// The shadow window and its layer.
+#include "som/shadow.h"
+
+#include "som/som_gdi.h"
+#include "som/som_skin.h"
+
+namespace norvale {
+
+template <class T>
+bool CTransparentWnd<T>::UpdateLayer(HWND window) {
+  target_ = window;
+  RECT frame;
+  if (!GetWindowRect(window, &frame)) return false;
+  const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+  if (width <= 0 || height <= 0) return false;
+  DropLayer();
+  layer_ = CreateDib32(width, height, &bits_);
+  if (!layer_) return false;
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  bool shown = false;
+  if (dc) {
+    {
+      SelectedObject selected(dc, layer_);
+      IntersectClipRect(dc, 0, 0, width, height);
+      PaintLayer(dc);
+      GdiFlush();
+      POINT position = {frame.left, frame.top};
+      SIZE size = {width, height};
+      POINT origin = {0, 0};
+      BLENDFUNCTION blend = {AC_SRC_OVER, 0, alpha_, AC_SRC_ALPHA};
+      shown = UpdateLayeredWindow(window, screen, &position, &size, dc, &origin, 0, &blend,
+                                  ULW_ALPHA) != FALSE;
+    }
+    DeleteDC(dc);
+  }
+  ReleaseDC(nullptr, screen);
+  return shown;
+}
+
+template class CTransparentWnd<CShadow>;
+
+HWND CShadow::Create(HWND owner) {
+  RECT nowhere = {0, 0, 0, 0};
+  return CWindowImpl<CShadow>::Create(
+      owner, nowhere, L"",
+      WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_SYSMENU,
+      WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW);
+}
+
+void CShadow::FollowWindow(HWND window) {
+  RECT rect;
+  if (!GetWindowRect(window, &rect)) return;
+  followed_ = window;
+  FollowRect(rect);
+}
+
+void CShadow::FollowRect(const RECT& rect) {
+  if (!m_hWnd) return;
+  RECT area = rect;
+  InflateRect(&area, 20, 20);
+  // Behind the followed window, so that the shadow never covers it (an owned
+  // shadow is kept above its owner by the system; its clear middle then lets
+  // the window show through).
+  HWND after = followed_ && IsWindow(followed_) ? followed_ : nullptr;
+  SetWindowPos(m_hWnd, after, area.left, area.top, area.right - area.left,
+               area.bottom - area.top, SWP_NOACTIVATE | (after ? 0 : SWP_NOZORDER));
+}
+
+bool CShadow::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam,
+                                   LRESULT& result) {
+  if (ProcessMessage(hwnd, msg, wparam, lparam, result)) {
+    if (msg != WM_DESTROY) return true;
+  }
+  switch (msg) {
+    case WM_CREATE:
+      if (CMessageLoop* loop = CMessageLoop::ForThisThread()) loop->AddMessageFilter(this);
+      result = 0;
+      return true;
+    case WM_DESTROY:
+      if (CMessageLoop* loop = CMessageLoop::ForThisThread()) loop->RemoveMessageFilter(this);
+      DropLayer();
+      result = 0;
+      return true;
+    case WM_CLOSE:
+      DestroyWindow();
+      PostQuitMessage(0);
+      result = 0;
+      return true;
+    case WM_MOUSEACTIVATE:
+      result = MA_NOACTIVATE;
+      return true;
+    case WM_WINDOWPOSCHANGED: {
+      // UpdateLayer reads the new frame and skips an empty one.
+      const auto* pos = reinterpret_cast<const WINDOWPOS*>(lparam);
+      if ((pos->flags & (SWP_NOSIZE | SWP_NOMOVE)) != (SWP_NOSIZE | SWP_NOMOVE)) UpdateLayer(hwnd);
+      return false;
+    }
+    default:
+      return false;
+  }
+}
+
+BOOL CShadow::PreTranslateMessage(MSG* msg) { return IsDialogMessageW(m_hWnd, msg); }
+
+void CShadow::PaintBackground(HDC hdc, const RECT*) {
+  RECT client;
+  if (!m_hWnd || !GetClientRect(m_hWnd, &client)) return;
+  Skin().shadow.DrawStretched(hdc, 0, 0, client.right, client.bottom, 0);
+}
+
+void CShadow::PaintLayer(HDC hdc) {
+  RECT client;
+  if (!m_hWnd || !GetClientRect(m_hWnd, &client)) return;
+  PaintBackground(hdc, &client);
+  PaintElements(hdc, &client);
+}
+
+}  // namespace norvale

@@ -1,0 +1,184 @@
+// Loading skin images (BMP through the loader, PNG through GDI+) and copying
+// their cells with per-pixel alpha.
+#include "som/som_bitmap.h"
+
+#include <objidl.h>
+
+#include "common/unique_handle.h"
+#include "som/gdiplus_runtime.h"
+#include "som/som_gdi.h"
+
+namespace norvale {
+namespace {
+
+HBITMAP DecodePngResource(UINT id) {
+  HMODULE module = GetModuleHandleW(nullptr);
+  HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(id), L"PNG");
+  if (!found) return nullptr;
+  DWORD size = SizeofResource(module, found);
+  HGLOBAL loaded = LoadResource(module, found);
+  const void* data = loaded ? LockResource(loaded) : nullptr;
+  if (!data || size == 0) return nullptr;
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
+  if (!block) return nullptr;
+  HBITMAP bitmap = nullptr;
+  if (void* copy = GlobalLock(block)) {
+    memcpy(copy, data, size);
+    GlobalUnlock(block);
+    IStream* stream = nullptr;
+    if (SUCCEEDED(CreateStreamOnHGlobal(block, FALSE, &stream))) {
+      bitmap = DecodeImageStream(stream, 0);
+      stream->Release();
+    }
+  }
+  GlobalFree(block);
+  return bitmap;
+}
+
+void PremultiplyDib(HBITMAP bitmap) {
+  DIBSECTION dib = {};
+  if (GetObjectW(bitmap, sizeof(dib), &dib) != sizeof(dib) || !dib.dsBm.bmBits ||
+      dib.dsBm.bmBitsPixel != 32)
+    return;
+  PremultiplyPixels(static_cast<uint8_t*>(dib.dsBm.bmBits),
+                    static_cast<size_t>(dib.dsBm.bmWidthBytes / 4) * dib.dsBm.bmHeight);
+}
+
+}  // namespace
+
+void PremultiplyPixels(uint8_t* bgra, size_t pixel_count) {
+  for (size_t i = 0; i < pixel_count; ++i, bgra += 4) {
+    const unsigned alpha = bgra[3];
+    for (int c = 0; c < 3; ++c) bgra[c] = static_cast<uint8_t>(bgra[c] * alpha / 255);
+  }
+}
+
+CSomBitmap::CSomBitmap(UINT resource_id, uint16_t cells, uint8_t type, bool vertical)
+    : resource_id_(resource_id), requested_cells_(cells), source_type_(type), vertical_(vertical) {}
+
+CSomBitmap::CSomBitmap(const wchar_t* path, uint16_t cells, uint8_t type, bool vertical)
+    : path_(path ? path : L""), requested_cells_(cells), source_type_(type), vertical_(vertical) {}
+
+CSomBitmap::CSomBitmap(HICON icon, int size)
+    : icon_(icon), cell_width_(icon ? size : 0), cell_height_(icon ? size : 0),
+      cell_count_(icon ? 1 : 0), source_type_(kIcon) {}
+
+CSomBitmap::~CSomBitmap() {
+  if (bitmap_) DeleteObject(bitmap_);
+}
+
+HBITMAP CSomBitmap::LoadBitmapFromSource() {
+  if (source_type_ == kBmp) {
+    HBITMAP bitmap = static_cast<HBITMAP>(
+        path_.empty()
+            ? LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(resource_id_), IMAGE_BITMAP, 0,
+                         0, LR_CREATEDIBSECTION)
+            : LoadImageW(nullptr, path_.c_str(), IMAGE_BITMAP, 0, 0,
+                         LR_CREATEDIBSECTION | LR_LOADFROMFILE));
+    if (bitmap) PremultiplyDib(bitmap);
+    return bitmap;
+  }
+  if (!path_.empty()) return DecodeImageFile(path_.c_str(), 0x00FFFFFF);
+  if (source_type_ == kPng && resource_id_ <= 0xFFFE) return DecodePngResource(resource_id_);
+  return nullptr;
+}
+
+bool CSomBitmap::Load() {
+  if (source_type_ == kIcon) return icon_ != nullptr;
+  if (bitmap_) return true;
+  // The cell count given at construction is kept apart: without an image the
+  // sizes and count read 0, and a later load (GDI+ started since) still works.
+  bitmap_ = requested_cells_ ? LoadBitmapFromSource() : nullptr;
+  BITMAP info = {};
+  if (!bitmap_ || !GetObjectW(bitmap_, sizeof(info), &info)) {
+    if (bitmap_) DeleteObject(bitmap_);
+    bitmap_ = nullptr;
+    return false;
+  }
+  has_alpha_ = info.bmBitsPixel == 32;
+  cell_count_ = requested_cells_;
+  cell_width_ = vertical_ ? info.bmWidth : info.bmWidth / cell_count_;
+  cell_height_ = vertical_ ? info.bmHeight / cell_count_ : info.bmHeight;
+  return true;
+}
+
+int CSomBitmap::GetCellWidth() { return Load() ? cell_width_ : 0; }
+int CSomBitmap::GetCellHeight() { return Load() ? cell_height_ : 0; }
+int CSomBitmap::GetCellCount() { return Load() ? cell_count_ : 0; }
+bool CSomBitmap::HasAlpha() { return Load() && has_alpha_; }
+
+void CSomBitmap::Blit(HDC hdc, int dx, int dy, int dw, int dh, int cell, int sx, int sy, int sw,
+                      int sh) {
+  if (!Load() || dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
+  if (source_type_ == kIcon) {
+    DrawIconEx(hdc, dx, dy, icon_, dw, dh, 0, nullptr, DI_NORMAL);
+    return;
+  }
+  if (cell < 0 || cell >= cell_count_) return;
+  sx += vertical_ ? 0 : cell * cell_width_;
+  sy += vertical_ ? cell * cell_height_ : 0;
+  HDC source = SharedMemoryDC();
+  SelectedObject selected(source, bitmap_);
+  if (has_alpha_) {
+    BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    GdiAlphaBlend(hdc, dx, dy, dw, dh, source, sx, sy, sw, sh, blend);
+  } else if (dw == sw && dh == sh) {
+    BitBlt(hdc, dx, dy, dw, dh, source, sx, sy, SRCCOPY);
+  } else {
+    int old_mode = SetStretchBltMode(hdc, HALFTONE);
+    SetBrushOrgEx(hdc, 0, 0, nullptr);
+    StretchBlt(hdc, dx, dy, dw, dh, source, sx, sy, sw, sh, SRCCOPY);
+    SetStretchBltMode(hdc, old_mode);
+  }
+}
+
+void CSomBitmap::Draw(HDC hdc, int x, int y, int cell) {
+  if (!Load()) return;
+  Blit(hdc, x, y, cell_width_, cell_height_, cell, 0, 0, cell_width_, cell_height_);
+}
+
+void CSomBitmap::DrawStretched(HDC hdc, int x, int y, int width, int height, int cell) {
+  if (!Load()) return;
+  Blit(hdc, x, y, width, height, cell, 0, 0, cell_width_, cell_height_);
+}
+
+void CSomBitmap::DrawHorizontal(HDC hdc, int x, int y, int width, int cell) {
+  if (!Load()) return;
+  Blit(hdc, x, y, width, cell_height_, cell, 0, 0, cell_width_, cell_height_);
+}
+
+void CSomBitmapHorizen3Part::DrawHorizontal(HDC hdc, int x, int y, int width, int cell) {
+  if (!Load()) return;
+  const int cw = GetCellWidth(), ch = GetCellHeight();
+  const int middle = width - x1_ - (cw - x2_);
+  Blit(hdc, x, y, x1_, ch, cell, 0, 0, x1_, ch);
+  if (middle > 0) Blit(hdc, x + x1_, y, middle, ch, cell, x1_, 0, x2_ - x1_, ch);
+  // Narrower than both ends: no middle, and the right end overlaps the left.
+  Blit(hdc, x + x1_ + middle, y, cw - x2_, ch, cell, x2_, 0, cw - x2_, ch);
+}
+
+void CSomBitmap9Part::DrawStretched(HDC hdc, int x, int y, int width, int height, int cell) {
+  if (!Load()) return;
+  const int cw = GetCellWidth(), ch = GetCellHeight();
+  const int m = width - x1_ - (cw - x2_);
+  const int k = height - y1_ - (ch - y2_);
+  int old_mode = SetStretchBltMode(hdc, HALFTONE);
+  SetBrushOrgEx(hdc, 0, 0, nullptr);
+  const int mid_w = m > 0 ? m : 0;
+  const int mid_h = k > 0 ? k : 0;
+  // Columns and rows: {destination offset, destination size, source offset, source size}.
+  const int cols[3][4] = {{0, x1_, 0, x1_},
+                          {x1_, mid_w, x1_, x2_ - x1_},
+                          {x1_ + mid_w, cw - x2_, x2_, cw - x2_}};
+  const int rows[3][4] = {{0, y1_, 0, y1_},
+                          {y1_, mid_h, y1_, y2_ - y1_},
+                          {y1_ + mid_h, ch - y2_, y2_, ch - y2_}};
+  for (const auto& row : rows) {
+    for (const auto& col : cols) {
+      Blit(hdc, x + col[0], y + row[0], col[1], row[1], cell, col[2], row[2], col[3], row[3]);
+    }
+  }
+  SetStretchBltMode(hdc, old_mode);
+}
+
+}  // namespace norvale

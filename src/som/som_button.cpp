@@ -1,0 +1,148 @@
+// Buttons: the shared click, the image button and the text button.
+#include <cstdarg>
+
+#include "som/format_text.h"
+#include "som/som_controls.h"
+#include "som/som_fonts.h"
+#include "som/som_gdi.h"
+#include "som/som_skin.h"
+
+namespace norvale {
+
+bool CSomClickable::OnLButtonDown(POINT) {
+  if (!pressed_) {
+    pressed_ = true;
+    Redraw();
+    if (manager_) manager_->SetCapture(this);
+  }
+  return true;
+}
+
+bool CSomClickable::OnLButtonUp(POINT) {
+  if (pressed_ && manager_) manager_->ReleaseCapture(this);
+  return true;
+}
+
+void CSomClickable::OnCaptureLost() {
+  if (!pressed_) return;
+  pressed_ = false;
+  if (hover_) {
+    OnClicked();
+  } else {
+    Redraw();
+  }
+}
+
+void CSomClickable::OnClicked() {
+  Redraw();
+  if (manager_) manager_->SendCommand(this, 0, id_);
+}
+
+void CSomClickable::OnMouseEnter(POINT) {
+  hover_ = true;
+  Redraw();
+}
+
+void CSomClickable::OnMouseLeave() {
+  hover_ = false;
+  Redraw();
+}
+
+int CSomClickable::StateCell() const {
+  if (!IsEnabled()) return kCellDisabled;
+  if (hover_ && pressed_) return kCellPressed;
+  return hover_ ? kCellHover : kCellNormal;
+}
+
+void CSomButton3::SetFaceImage(CSomBitmap* image) {
+  face_ = image;
+  if (face_ && (flags_ & kSomAutoSize)) ResizeTo(face_->GetCellWidth(), face_->GetCellHeight());
+  Redraw();
+}
+
+void CSomButton3::OnCreate() {
+  flags_ |= kSomTransparent;
+  ResetMouseState();
+  if ((flags_ & kSomAutoSize) && face_ && face_->GetCellWidth() != 0)
+    ResizeTo(face_->GetCellWidth(), face_->GetCellHeight());
+}
+
+void CSomButton3::Paint(HDC hdc, int, int) {
+  if (face_) face_->Draw(hdc, 0, 0, StateCell());
+  if (overlay_) {
+    overlay_->Draw(hdc, (Width() - overlay_->GetCellWidth()) / 2,
+                   (Height() - overlay_->GetCellHeight()) / 2, overlay_cell_);
+  }
+}
+
+void CSomButton4::SetText(const wchar_t* text) {
+  text_ = text ? text : L"";
+  UpdateLayout();
+}
+
+void CSomButton4::SetTextFormat(const wchar_t* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const std::wstring text = FormatTextV(format, args);
+  va_end(args);
+  SetText(text.c_str());
+}
+
+void CSomButton4::SetIcon(CSomBitmap* icon, int cell) {
+  icon_ = icon;
+  icon_cell_ = cell;
+  UpdateLayout();
+}
+
+void CSomButton4::UpdateLayout() {
+  int content = 0;
+  if (icon_) content += icon_->GetCellWidth();
+  if (!text_.empty()) content += MeasureText(SkinFont(1), text_).cx;
+  if (icon_ && !text_.empty()) content += 5;
+  if ((flags_ & kSomAutoSize) && background_) {
+    int width = content + 20;
+    if (width < background_->GetCellWidth()) width = background_->GetCellWidth();
+    ResizeTo(width, background_->GetCellHeight());
+    content_x_ = (width - content) / 2;
+  } else {
+    content_x_ = (Width() - content) / 2;
+  }
+  Redraw();
+}
+
+void CSomButton4::OnCreate() {
+  flags_ |= kSomTransparent;
+  ResetMouseState();
+}
+
+void CSomButton4::Paint(HDC hdc, int, int) {
+  const int cell = link_style_ ? kCellNormal : StateCell();
+  if (background_) background_->DrawHorizontal(hdc, 0, 0, Width(), cell);
+  int text_x = content_x_;
+  if (icon_) {
+    icon_->Draw(hdc, content_x_, (Height() - icon_->GetCellHeight()) / 2, icon_cell_);
+    text_x += icon_->GetCellWidth() + 5;
+  }
+  if (text_.empty() || !background_) return;
+  SavedTextState saved(hdc);
+  SetBkMode(hdc, TRANSPARENT);
+  SelectObject(hdc, SkinFont(bold_ ? 6 : 3));
+  SetTextColor(hdc, IsEnabled() ? text_colour_ : kSomDisabledTextColour);
+  RECT box;
+  UINT format = DT_VCENTER | DT_SINGLELINE;
+  if (icon_) {
+    box = {text_x, 0, text_x + 1000, background_->GetCellHeight()};
+  } else {
+    box = {0, 0, Width(), background_->GetCellHeight()};
+    format |= DT_CENTER;
+  }
+  DrawTextW(hdc, text_.c_str(), static_cast<int>(text_.size()), &box, format);
+}
+
+bool CSomButton4::OnSetCursor(POINT) {
+  if (!link_style_) return false;
+  SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32649)));  // IDC_HAND
+  return true;
+}
+
+}  // namespace norvale

@@ -1,0 +1,69 @@
+// Font table of the toolkit.
+#include "som/som_fonts.h"
+
+#include "som/som_gdi.h"
+
+namespace norvale {
+namespace {
+
+int DefaultGuiWeight() {
+  LOGFONTW font = {};
+  if (GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof(font), &font) && font.lfWeight > 0)
+    return font.lfWeight;
+  return FW_NORMAL;
+}
+
+}  // namespace
+
+CSomFontTable::CSomFontTable(const wchar_t* face) : face_(face ? face : L"") { CreateAll(); }
+
+CSomFontTable::~CSomFontTable() { DeleteAll(); }
+
+int CSomFontTable::EntryHeight(int number) {
+  static const int heights[kCount] = {12, 12, 14, 14, 16, 16, 18, 18, 24, 24};
+  return number >= 1 && number <= kCount ? heights[number - 1] : 0;
+}
+
+int CSomFontTable::EntryWeight(int number) {
+  if (number < 1 || number > kCount) return 0;
+  if (number == 1) return DefaultGuiWeight();
+  return number % 2 == 0 ? FW_BOLD : FW_NORMAL;
+}
+
+void CSomFontTable::CreateAll() {
+  for (int n = 1; n <= kCount; ++n) {
+    LOGFONTW font = {};
+    font.lfHeight = -EntryHeight(n);
+    font.lfWeight = EntryWeight(n);
+    font.lfCharSet = DEFAULT_CHARSET;
+    lstrcpynW(font.lfFaceName, face_.c_str(), LF_FACESIZE);
+    fonts_[n - 1] = CreateFontIndirectW(&font);
+  }
+}
+
+void CSomFontTable::DeleteAll() {
+  for (HFONT& font : fonts_) {
+    if (font) DeleteObject(font);
+    font = nullptr;
+  }
+}
+
+void CSomFontTable::SetFaceName(const wchar_t* face) {
+  face_ = face ? face : L"";
+  DeleteAll();
+  CreateAll();
+}
+
+HFONT CSomFontTable::Get(int number) const {
+  return number >= 1 && number <= kCount ? fonts_[number - 1] : nullptr;
+}
+
+SIZE MeasureText(HFONT font, const std::wstring& text) {
+  SIZE size = {};
+  HDC dc = SharedMemoryDC();
+  SelectedObject selected(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
+  if (!GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size)) size = {};
+  return size;
+}
+
+}  // namespace norvale

@@ -1,0 +1,26 @@
+// Image element: one cell of a strip at natural size.
+#include "som/som_controls.h"
+
+namespace norvale {
+
+void CSomImageWnd::SetImage(CSomBitmap* image, int cell) {
+  image_ = image;
+  cell_ = cell;
+  Fit();
+  Redraw();
+}
+
+void CSomImageWnd::Fit() {
+  if (image_ && (flags_ & kSomAutoSize)) ResizeTo(image_->GetCellWidth(), image_->GetCellHeight());
+  if (image_ && image_->HasAlpha()) {
+    flags_ |= kSomTransparent;
+  } else {
+    flags_ &= ~kSomTransparent;
+  }
+}
+
+void CSomImageWnd::Paint(HDC hdc, int, int) {
+  if (image_) image_->Draw(hdc, 0, 0, cell_);
+}
+
+}  // namespace norvale

@@ -1,0 +1,66 @@
+// The process-wide skin: the toolkit's fonts, the white brush of the options
+// window and every shared image, each loaded on its first draw.
+#pragma once
+
+#include <windows.h>
+
+#include "som/som_bitmap.h"
+#include "som/som_fonts.h"
+
+namespace norvale {
+
+// Resource ids of the skin images and of the images the windows load on demand.
+enum SkinImageId : UINT {
+  kSkinCheckBox = 10003,
+  kSkinShadow = 10005,
+  kSkinMessageBoxBackground = 10015,
+  kSkinDialogButton = 10016,
+  kSkinMessageIcon = 10018,
+  kSkinCloseButton = 10019,
+  kSkinGlobe = 10020,
+  kSkinBannerFrame = 10021,
+  kSkinMainBackground = 10022,
+  kSkinPanelBackground = 10023,
+  kSkinInstallButton = 10025,
+  kSkinPanelClosedArrow = 10026,
+  kSkinLanguageButton = 10027,
+  kSkinPathBox = 10031,
+  kSkinPanelOpenArrow = 10032,
+  kSkinBannerFirst = 10101,  // 10101 to 10104, one per language
+  kSkinLogoFirst = 10105,    // 10105 and 10106
+  kSkinProgressFill = 507,
+  kSkinProgressTrack = 508,
+};
+
+struct CSomSkin {
+  CSomSkin();
+  ~CSomSkin();
+  CSomSkin(const CSomSkin&) = delete;
+  CSomSkin& operator=(const CSomSkin&) = delete;
+
+  CSomFontTable fonts;
+  HBRUSH white_brush;
+
+  CSomBitmap9Part main_background;
+  CSomBitmap9Part panel_background;
+  CSomBitmap9Part main_background_alt;
+  CSomBitmap9Part message_box_background;
+  CSomBitmap9Part shadow;
+  CSomBitmap check_box;
+  CSomBitmapHorizen3Part install_button;
+  CSomBitmap panel_closed_arrow;
+  CSomBitmap panel_open_arrow;
+  CSomBitmap close_button;
+  CSomBitmapHorizen3Part path_box;
+  CSomBitmap language_button;
+  CSomBitmapHorizen3Part dialog_button;
+  CSomBitmap globe;
+  CSomBitmap message_icon;
+  CSomBitmap banner_frame;
+};
+
+// Made on first use and kept until the process ends.
+CSomSkin& Skin();
+inline HFONT SkinFont(int number) { return Skin().fonts.Get(number); }
+
+}  // namespace norvale

@@ -1,0 +1,205 @@
+// Text element: layout on one line with a shared bottom edge, drawing, links.
+#include "som/som_text.h"
+
+#include <shellapi.h>
+
+#include <cstdarg>
+
+#include "som/format_text.h"
+#include "som/som_fonts.h"
+#include "som/som_gdi.h"
+#include "som/som_skin.h"
+
+namespace norvale {
+
+void CSomTextWnd::SetText(const wchar_t* markup) {
+  const std::wstring text = markup ? markup : L"";
+  if (text == source_) return;
+  // Pressed is cleared before capture goes, so that losing the capture here
+  // does not count as a click on a link.
+  const bool was_pressed = pressed_ != -1;
+  pressed_ = -1;
+  hover_ = -1;
+  if (was_pressed && manager_) manager_->ReleaseCapture(this);
+  source_ = text;
+  runs_.clear();
+  for (MarkupRun& parsed : ParseMarkup(source_)) runs_.push_back({std::move(parsed), RECT{}});
+  Layout();
+  Redraw();
+}
+
+void CSomTextWnd::SetTextFormat(const wchar_t* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const std::wstring text = FormatTextV(format, args);
+  va_end(args);
+  SetText(text.c_str());
+}
+
+void CSomTextWnd::SetDefaultColor(COLORREF colour) {
+  if (colour == default_colour_) return;
+  default_colour_ = colour;
+  Redraw();
+}
+
+HFONT CSomTextWnd::RunFont(const Run& run) const {
+  return SkinFont(run.markup.font ? run.markup.font : default_font_);
+}
+
+void CSomTextWnd::Layout() {
+  int line_height = 0;
+  std::vector<SIZE> sizes;
+  for (const Run& run : runs_) {
+    SIZE size = MeasureText(RunFont(run), run.markup.text);
+    sizes.push_back(size);
+    if (size.cy > line_height) line_height = size.cy;
+  }
+  int x = 0;
+  for (size_t i = 0; i < runs_.size(); ++i) {
+    runs_[i].rect = {x, line_height - sizes[i].cy, x + sizes[i].cx, line_height};
+    x += sizes[i].cx;
+  }
+  if (flags_ & kSomAutoSize) {
+    int width = x;
+    if (width_limit_ != -1 && width_limit_ < width) width = width_limit_;
+    ResizeTo(width, line_height);
+  }
+}
+
+void CSomTextWnd::OnCreate() {
+  flags_ |= kSomTransparent;
+  hover_ = -1;
+  pressed_ = -1;
+  Layout();
+}
+
+void CSomTextWnd::Paint(HDC hdc, int clip_right, int part) {
+  SavedTextState saved(hdc);
+  SetBkMode(hdc, TRANSPARENT);
+  RECT clip_box;
+  if (GetClipBox(hdc, &clip_box) == ERROR) clip_box = {0, 0, Width(), Height()};
+  const int right_clip = clip_right == -1 ? width_limit_ : clip_right;
+  UINT format = DT_NOPREFIX | alignment_;
+  if (!multi_line_) format |= DT_SINGLELINE;
+  if (width_limit_ > 0) format |= DT_END_ELLIPSIS;
+  for (size_t i = 0; i < runs_.size(); ++i) {
+    const Run& run = runs_[i];
+    RECT box = run.rect;
+    if (part != 0) {
+      if (static_cast<int>(i) != part - 1) continue;
+    } else {
+      RECT overlap;
+      if (!IntersectRect(&overlap, &box, &clip_box)) continue;
+    }
+    if (right_clip != -1) {
+      if (box.left > right_clip) continue;
+      if (box.right > right_clip) box.right = right_clip;
+    }
+    const bool hovered = static_cast<int>(i) == hover_;
+    COLORREF colour;
+    if (!IsEnabled()) {
+      colour = kSomTextDisabledColour;
+    } else if (hovered) {
+      colour = kSomLinkHoverColour;
+    } else if (!run.markup.link.empty()) {
+      colour = run.markup.colour == -1 ? kSomLinkColour : static_cast<COLORREF>(run.markup.colour);
+    } else {
+      colour = run.markup.colour == -1 ? default_colour_ : static_cast<COLORREF>(run.markup.colour);
+    }
+    HFONT font = RunFont(run);
+    HFONT underlined = nullptr;
+    if (hovered && run.markup.underline && font) {
+      LOGFONTW description = {};
+      GetObjectW(font, sizeof(description), &description);
+      description.lfUnderline = TRUE;
+      underlined = CreateFontIndirectW(&description);
+    }
+    SetTextColor(hdc, colour);
+    SelectObject(hdc, underlined ? underlined : font);
+    DrawTextW(hdc, run.markup.text.c_str(), static_cast<int>(run.markup.text.size()), &box, format);
+    if (underlined) {
+      SelectObject(hdc, font);
+      DeleteObject(underlined);
+    }
+  }
+}
+
+int CSomTextWnd::RunAt(POINT point) const {
+  for (size_t i = 0; i < runs_.size(); ++i) {
+    if (PtInRect(&runs_[i].rect, point)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void CSomTextWnd::RedrawRun(int index) {
+  // Only the run's own rectangle: the background is redrawn under it alone.
+  if (index >= 0 && index < static_cast<int>(runs_.size())) Redraw(&runs_[index].rect, index + 1);
+}
+
+bool CSomTextWnd::OnMouseMove(POINT point) {
+  const int index = RunAt(point);
+  if (IsLink(index)) {
+    if (index != hover_) {
+      const int old = hover_;
+      hover_ = index;
+      RedrawRun(old);
+      RedrawRun(index);
+    }
+  } else if (hover_ != -1) {
+    const int old = hover_;
+    hover_ = -1;
+    RedrawRun(old);
+  }
+  return false;
+}
+
+void CSomTextWnd::OnMouseLeave() {
+  const int old = hover_;
+  hover_ = -1;
+  RedrawRun(old);
+}
+
+bool CSomTextWnd::OnSetCursor(POINT point) { return IsLink(RunAt(point)); }
+
+bool CSomTextWnd::OnLButtonDown(POINT point) {
+  const int index = RunAt(point);
+  if (IsLink(index)) {
+    if (index != pressed_) {
+      const int old = pressed_;
+      pressed_ = index;
+      RedrawRun(old);
+      RedrawRun(index);
+      if (manager_) manager_->SetCapture(this);
+    }
+  } else if (pressed_ != -1) {
+    const int old = pressed_;
+    pressed_ = -1;
+    RedrawRun(old);
+  }
+  return pressed_ != -1;
+}
+
+bool CSomTextWnd::OnLButtonUp(POINT) {
+  if (pressed_ == -1) return false;
+  if (manager_) manager_->ReleaseCapture(this);
+  return true;
+}
+
+void CSomTextWnd::OnCaptureLost() {
+  if (pressed_ == -1) return;
+  const int old = pressed_;
+  pressed_ = -1;
+  RedrawRun(old);
+  if (hover_ != -1) Activate(runs_[hover_].markup.link);
+}
+
+void CSomTextWnd::Activate(const std::wstring& target) {
+  long id = 0;
+  if (ParseButtonTarget(target, &id)) {
+    if (manager_) manager_->SendCommand(this, 0, static_cast<UINT>(id));
+    return;
+  }
+  ShellExecuteW(nullptr, L"open", target.c_str(), nullptr, nullptr, SW_SHOW);
+}
+
+}  // namespace norvale

@@ -1,0 +1,72 @@
+// The toolkit's text element: one line of markup laid out as runs of uniform
+// font, colour and link target; link runs react to the mouse and, when
+// clicked, send a command to the host or open their target with the shell.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "som/markup.h"
+#include "som/som_wnd.h"
+
+namespace norvale {
+
+constexpr COLORREF kSomLinkHoverColour = 0xFFBC5D;
+constexpr COLORREF kSomLinkColour = 0xE59422;
+constexpr COLORREF kSomTextDisabledColour = 0xC7C7C7;
+
+class CSomTextWnd : public CSomWnd {
+ public:
+  struct Run {
+    MarkupRun markup;
+    RECT rect;  // element coordinates
+  };
+
+  void SetText(const wchar_t* markup);
+  // printf rules (wide), then SetText; used to put command ids into "button:%d".
+  void SetTextFormat(const wchar_t* format, ...);
+  void SetDefaultColor(COLORREF colour);
+  // Fields the owner sets before the text. The default font is a font table
+  // entry (1 to 10), so that a change of face reaches the text too.
+  void set_default_font(int number) { default_font_ = number; }
+  void set_width_limit(int limit) { width_limit_ = limit; }
+  void set_alignment(UINT format) { alignment_ = format; }
+  void set_multi_line(bool multi_line) { multi_line_ = multi_line; }
+
+  const std::vector<Run>& runs() const { return runs_; }
+  const std::wstring& source() const { return source_; }
+  int hover_run() const { return hover_; }
+  int pressed_run() const { return pressed_; }
+
+  void OnCreate() override;
+  void Paint(HDC hdc, int clip_right, int part) override;
+  void OnCaptureLost() override;
+  bool OnSetCursor(POINT point) override;
+  bool OnLButtonDown(POINT point) override;
+  bool OnLButtonUp(POINT point) override;
+  bool OnLButtonDblClk(POINT point) override { return OnLButtonDown(point); }
+  bool OnMouseMove(POINT point) override;
+  void OnMouseLeave() override;
+
+ private:
+  HFONT RunFont(const Run& run) const;
+  int RunAt(POINT point) const;
+  bool IsLink(int index) const { return index >= 0 && !runs_[index].markup.link.empty(); }
+  void RedrawRun(int index);
+  void Layout();
+  void Activate(const std::wstring& target);
+
+  std::wstring source_;
+  std::vector<Run> runs_;
+  int default_font_ = 1;
+  COLORREF default_colour_ = 0;
+  int width_limit_ = -1;
+  int hover_ = -1;
+  int pressed_ = -1;
+  UINT alignment_ = DT_BOTTOM;
+  bool multi_line_ = false;
+};
+
+}  // namespace norvale

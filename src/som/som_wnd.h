@@ -1,0 +1,108 @@
+// The toolkit's element: a plain object with a rectangle in its host window's
+// client area, painted and fed mouse input by the host's element manager.
+#pragma once
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdint>
+
+namespace norvale {
+
+class ISomWndManager;
+
+enum SomWndFlags : uint32_t {
+  kSomVisible = 1u << 0,
+  kSomAutoSize = 1u << 1,     // the element sizes itself to its image or text
+  kSomDisabled = 1u << 2,     // no mouse input, disabled look
+  kSomTransparent = 1u << 3,  // the host background is painted under it first
+};
+
+class CSomWnd {
+ public:
+  CSomWnd() = default;
+  CSomWnd(const CSomWnd&) = delete;
+  CSomWnd& operator=(const CSomWnd&) = delete;
+  virtual ~CSomWnd() = default;
+
+  virtual void Destroy() { delete this; }
+  virtual void OnCreate() {}
+  virtual void OnDetach() {}
+  virtual void OnTick() {}
+  virtual void OnMove(int /*x*/, int /*y*/) {}
+  virtual void OnSize(int /*cx*/, int /*cy*/) {}
+  // The device context's origin is the element's top-left corner. clip_right is
+  // -1 or a right edge not to draw past; part 0 is the whole element.
+  virtual void Paint(HDC hdc, int clip_right, int part) = 0;
+  virtual void OnCaptureLost() {}
+  // Points are relative to the element's top-left corner.
+  virtual bool OnSetCursor(POINT) { return false; }
+  virtual bool OnLButtonDown(POINT) { return false; }
+  virtual bool OnLButtonUp(POINT) { return false; }
+  virtual bool OnLButtonDblClk(POINT) { return false; }
+  virtual bool OnMouseMove(POINT) { return false; }
+  virtual void OnMouseEnter(POINT) {}
+  virtual void OnMouseLeave() {}
+  virtual void GetToolTipText(int /*tool_id*/, NMTTDISPINFOW* /*info*/) {}
+
+  void Create(ISomWndManager* manager, uintptr_t value1, uintptr_t value2, int x, int y, int cx,
+              int cy, UINT id, uint32_t flags);
+  // Both return the previous state and redraw when it changes.
+  bool SetVisible(bool visible);
+  bool Enable(bool enable);
+  // rect is element-relative (null: the whole element).
+  void Redraw(const RECT* rect = nullptr, int part = 0);
+  // Back to the empty state, as before Create (the host window went away).
+  void Reset();
+
+  uint32_t flags() const { return flags_; }
+  void set_flags(uint32_t flags) { flags_ = flags; }
+  bool IsVisible() const { return (flags_ & kSomVisible) != 0; }
+  bool IsEnabled() const { return (flags_ & kSomDisabled) == 0; }
+  UINT id() const { return id_; }
+  const RECT& rect() const { return rect_; }
+  void set_rect(const RECT& rect) { rect_ = rect; }
+  int Width() const { return rect_.right - rect_.left; }
+  int Height() const { return rect_.bottom - rect_.top; }
+  ISomWndManager* manager() const { return manager_; }
+  uintptr_t value1() const { return value1_; }
+  uintptr_t value2() const { return value2_; }
+
+ protected:
+  // Resizes through the manager when there is one, else just stores the size.
+  void ResizeTo(int cx, int cy);
+
+  uint32_t flags_ = 0;
+  UINT id_ = 0;
+  RECT rect_ = {};
+  ISomWndManager* manager_ = nullptr;
+  uintptr_t value1_ = 0;
+  uintptr_t value2_ = 0;
+};
+
+class ISomWndManager {
+ public:
+  virtual void AddElement(CSomWnd* element) = 0;
+  virtual void RemoveElement(CSomWnd* element) = 0;
+  virtual void SetCapture(CSomWnd* element) = 0;
+  virtual void ReleaseCapture(CSomWnd* element) = 0;
+  virtual LRESULT SendMessage(UINT msg, WPARAM wparam, LPARAM lparam) = 0;
+  virtual LRESULT SendCommand(CSomWnd* sender, WORD code, UINT id) = 0;
+  virtual BOOL PostMessage(UINT msg, WPARAM wparam, LPARAM lparam) = 0;
+  virtual void SetElementRect(CSomWnd* element, int x, int y, int cx, int cy) = 0;
+  virtual void SetElementSize(CSomWnd* element, int cx, int cy) = 0;
+  virtual void SetElementPos(CSomWnd* element, int x, int y) = 0;
+  virtual void RedrawElement(CSomWnd* element, const RECT* rect, bool force_background,
+                             int part) = 0;
+  virtual int AddTool(CSomWnd* element, int key, const RECT* rect, int dx, int dy) = 0;
+  virtual void RemoveTools(CSomWnd* element) = 0;
+  virtual void SuspendDirectDraw() = 0;
+  virtual void ResumeDirectDraw() = 0;
+  virtual void PaintBackground(HDC hdc, const RECT* rect) = 0;
+  virtual void PaintElements(HDC hdc, const RECT* rect) = 0;
+
+ protected:
+  ~ISomWndManager() = default;
+};
+
+}  // namespace norvale

@@ -1,0 +1,391 @@
+#!/usr/bin/env python3
+"""Draws the installer's skin: every PNG image the toolkit and the windows load, at
+the sizes and cell counts their layouts are built on, plus the two small tray icons.
+
+Usage: make_skin.py OUTPUT_FOLDER
+Writes <id>.png for every image, 509.ico and 510.ico, and skin.rc listing them all
+(absolute paths) for programs that link the skin as resources.
+
+Everything is computed from the parameters below (one accent colour, greys, radii),
+with anti-aliased edges from signed distances, so the look can be changed here.
+"""
+import math
+import os
+import struct
+import sys
+import zlib
+
+ACCENT = (0x1E, 0x88, 0xE5)        # calm blue; hover is lighter, pressed darker
+ACCENT_HOVER = (0x42, 0x9D, 0xEC)
+ACCENT_PRESSED = (0x16, 0x6B, 0xB8)
+DISABLED_FILL = (0xC9, 0xCE, 0xD4)
+BORDER = (0xA7, 0xB0, 0xBA)
+TEXT_GREY = (0x70, 0x70, 0x70)
+WHITE = (0xFF, 0xFF, 0xFF)
+PANEL = (0xF4, 0xF6, 0xF8)
+CLOSE_RED = (0xE8, 0x11, 0x23)
+
+
+class Image:
+    """Straight (not premultiplied) RGBA pixels, rows top to bottom."""
+
+    def __init__(self, width, height, fill=(0, 0, 0, 0)):
+        self.width, self.height = width, height
+        self.px = [list(fill) for _ in range(width * height)]
+
+    def blend(self, x, y, rgb, alpha):
+        """Source-over of colour rgb with coverage alpha (0..1) onto pixel (x, y)."""
+        if alpha <= 0 or not (0 <= x < self.width and 0 <= y < self.height):
+            return
+        alpha = min(alpha, 1.0)
+        dst = self.px[y * self.width + x]
+        da = dst[3] / 255.0
+        out_a = alpha + da * (1 - alpha)
+        for i in range(3):
+            dst[i] = int(round((rgb[i] * alpha + dst[i] * da * (1 - alpha)) / out_a))
+        dst[3] = int(round(out_a * 255))
+
+    def png(self):
+        raw = bytearray()
+        for y in range(self.height):
+            raw.append(0)
+            for x in range(self.width):
+                raw.extend(self.px[y * self.width + x])
+
+        def chunk(kind, data):
+            return (struct.pack('>I', len(data)) + kind + data +
+                    struct.pack('>I', zlib.crc32(kind + data) & 0xFFFFFFFF))
+
+        head = struct.pack('>IIBBBBB', self.width, self.height, 8, 6, 0, 0, 0)
+        return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', head) +
+                chunk(b'IDAT', zlib.compress(bytes(raw), 9)) + chunk(b'IEND', b''))
+
+
+def coverage(distance):
+    """Pixel coverage from the signed distance of its centre to a shape's edge."""
+    return max(0.0, min(1.0, 0.5 - distance))
+
+
+def rounded_rect_distance(px, py, x0, y0, x1, y1, r):
+    cx = min(max(px, x0 + r), x1 - r)
+    cy = min(max(py, y0 + r), y1 - r)
+    return math.hypot(px - cx, py - cy) - r
+
+
+def fill_rounded(img, x0, y0, x1, y1, r, rgb, alpha=1.0, ox=0):
+    """Fills the rounded rectangle [x0, x1) x [y0, y1) of the cell at column ox."""
+    for y in range(max(0, int(y0) - 1), min(img.height, int(y1) + 1)):
+        for x in range(max(0, int(x0) - 1), min(img.width - ox, int(x1) + 1)):
+            c = coverage(rounded_rect_distance(x + 0.5, y + 0.5, x0, y0, x1, y1, r))
+            img.blend(ox + x, y, rgb, c * alpha)
+
+
+def frame_rounded(img, x0, y0, x1, y1, r, rgb, ox=0):
+    """A one-pixel outline of the rounded rectangle."""
+    for y in range(max(0, int(y0) - 1), min(img.height, int(y1) + 1)):
+        for x in range(max(0, int(x0) - 1), min(img.width - ox, int(x1) + 1)):
+            d = rounded_rect_distance(x + 0.5, y + 0.5, x0 + 0.5, y0 + 0.5, x1 - 0.5, y1 - 0.5, r)
+            img.blend(ox + x, y, rgb, coverage(abs(d) - 0.5))
+
+
+def stroke_line(img, ax, ay, bx, by, width, rgb, ox=0, oy=0):
+    """An anti-aliased line segment with round ends."""
+    lo_x, hi_x = int(min(ax, bx) - width) - 1, int(max(ax, bx) + width) + 2
+    lo_y, hi_y = int(min(ay, by) - width) - 1, int(max(ay, by) + width) + 2
+    dx, dy = bx - ax, by - ay
+    length2 = dx * dx + dy * dy or 1e-9
+    for y in range(lo_y, hi_y):
+        for x in range(lo_x, hi_x):
+            px, py = x + 0.5, y + 0.5
+            t = max(0.0, min(1.0, ((px - ax) * dx + (py - ay) * dy) / length2))
+            d = math.hypot(px - (ax + t * dx), py - (ay + t * dy)) - width / 2
+            img.blend(ox + x, oy + y, rgb, coverage(d))
+
+
+def disc(img, cx, cy, r, rgb, alpha=1.0):
+    for y in range(int(cy - r) - 1, int(cy + r) + 2):
+        for x in range(int(cx - r) - 1, int(cx + r) + 2):
+            img.blend(x, y, rgb, coverage(math.hypot(x + 0.5 - cx, y + 0.5 - cy) - r) * alpha)
+
+
+def ring(img, cx, cy, r, width, rgb):
+    for y in range(int(cy - r - width) - 1, int(cy + r + width) + 2):
+        for x in range(int(cx - r - width) - 1, int(cx + r + width) + 2):
+            d = abs(math.hypot(x + 0.5 - cx, y + 0.5 - cy) - r) - width / 2
+            img.blend(x, y, rgb, coverage(d))
+
+
+def mix(a, b, t):
+    return tuple(int(round(a[i] + (b[i] - a[i]) * t)) for i in range(3))
+
+
+def shield(img, cx, top, size, rgb, alpha=1.0):
+    """The product mark: a shield whose sides curve into a point."""
+    for y in range(int(top), int(top + size * 1.15) + 1):
+        for x in range(int(cx - size / 2) - 1, int(cx + size / 2) + 2):
+            v = (y + 0.5 - top) / size
+            half = size * (0.45 if v < 0.5 else 0.45 * max(0.0, 1 - ((v - 0.5) / 0.62) ** 1.6))
+            d = max(abs(x + 0.5 - cx) - half, top - (y + 0.5))
+            if v > 1.12:
+                d = max(d, 0.6)
+            img.blend(x, y, rgb, coverage(d) * alpha)
+
+
+# --- the images -------------------------------------------------------------
+
+def strip(width, height, cells, draw):
+    img = Image(width, height)
+    cw = width // cells
+    for n in range(cells):
+        draw(img, n, n * cw, cw, height)
+    return img
+
+
+FACE_FILLS = [ACCENT, ACCENT_HOVER, ACCENT_PRESSED, DISABLED_FILL]
+
+
+def accent_button(img, state, ox, cw, ch):
+    fill_rounded(img, 0, 0, cw, ch, 4, FACE_FILLS[state], ox=ox)
+
+
+def outline_button(img, state, ox, cw, ch):
+    fill = [WHITE, (0xEA, 0xF4, 0xFD), (0xD3, 0xE7, 0xFA), PANEL][state]
+    edge = [BORDER, ACCENT, ACCENT_PRESSED, (0xD6, 0xDA, 0xDF)][state]
+    fill_rounded(img, 0, 0, cw, ch, 4, fill, ox=ox)
+    frame_rounded(img, 0, 0, cw, ch, 4, edge, ox=ox)
+
+
+def path_box(img, state, ox, cw, ch):
+    edge = [BORDER, ACCENT, ACCENT_PRESSED, (0xD6, 0xDA, 0xDF)][state]
+    fill_rounded(img, 0, 0, cw, ch, 3, WHITE if state != 3 else PANEL, ox=ox)
+    frame_rounded(img, 0, 0, cw, ch, 3, edge, ox=ox)
+    # The folder button in the right 30 pixels, which the path text never covers.
+    for y in range(3, ch - 3):
+        img.blend(ox + cw - 31, y, edge, 1.0)
+    dots = [TEXT_GREY, ACCENT, ACCENT_PRESSED, DISABLED_FILL][state]
+    for k in range(3):
+        disc(img, ox + cw - 22 + k * 6.5, ch / 2, 1.4, dots)
+
+
+def flat_icon_face(img, state, ox, cw, ch):
+    if state in (1, 2):
+        fill_rounded(img, 0, 0, cw, ch, 3, (0xE6, 0xEB, 0xF0) if state == 1 else (0xD5, 0xDC, 0xE3), ox=ox)
+
+
+def glyph_colour(state):
+    return [TEXT_GREY, ACCENT, ACCENT_PRESSED, DISABLED_FILL][state]
+
+
+def chevron(up):
+    def draw(img, state, ox, cw, ch):
+        flat_icon_face(img, state, ox, cw, ch)
+        c, mid = glyph_colour(state), ch / 2
+        dy = -2.5 if up else 2.5
+        stroke_line(img, cw / 2 - 4.5, mid - dy, cw / 2, mid + dy, 1.6, c, ox=ox)
+        stroke_line(img, cw / 2, mid + dy, cw / 2 + 4.5, mid - dy, 1.6, c, ox=ox)
+    return draw
+
+
+def close_button(img, state, ox, cw, ch):
+    if state in (1, 2):
+        fill_rounded(img, 0, 0, cw, ch, 3, CLOSE_RED if state == 1 else (0xB8, 0x0D, 0x1C), ox=ox)
+    c = WHITE if state in (1, 2) else glyph_colour(state if state == 3 else 0)
+    stroke_line(img, cw / 2 - 4, ch / 2 - 4, cw / 2 + 4, ch / 2 + 4, 1.5, c, ox=ox)
+    stroke_line(img, cw / 2 + 4, ch / 2 - 4, cw / 2 - 4, ch / 2 + 4, 1.5, c, ox=ox)
+
+
+def language_button(img, state, ox, cw, ch):
+    flat_icon_face(img, state, ox, cw, ch)
+    c = glyph_colour(state)
+    stroke_line(img, cw / 2 - 4, ch / 2 - 1.5, cw / 2, ch / 2 + 2.5, 1.5, c, ox=ox)
+    stroke_line(img, cw / 2, ch / 2 + 2.5, cw / 2 + 4, ch / 2 - 1.5, 1.5, c, ox=ox)
+
+
+def check_box(img, n, ox, cw, ch):
+    group, state = divmod(n, 4)  # 0 unchecked, 1 checked, 2 indeterminate
+    x0, y0, x1, y1 = 1, 1, 16, 16
+    if group == 1:
+        fill = FACE_FILLS[state]
+        fill_rounded(img, x0, y0, x1, y1, 3, fill, ox=ox)
+        stroke_line(img, 4.5, 8.5, 7.5, 11.5, 1.8, WHITE, ox=ox)
+        stroke_line(img, 7.5, 11.5, 12.5, 5.5, 1.8, WHITE, ox=ox)
+        return
+    fill = [WHITE, WHITE, (0xD3, 0xE7, 0xFA), PANEL][state]
+    edge = [BORDER, ACCENT, ACCENT_PRESSED, (0xD6, 0xDA, 0xDF)][state]
+    fill_rounded(img, x0, y0, x1, y1, 3, fill, ox=ox)
+    frame_rounded(img, x0, y0, x1, y1, 3, edge, ox=ox)
+    if group == 2:
+        fill_rounded(img, 5, 5, 12, 12, 1, FACE_FILLS[state], ox=ox)
+
+
+def main_background():
+    # Columns: a 4-pixel left edge (x1 4) and the stretched body (x2 5, no right edge);
+    # rows: header to y 290, the stretched band to 360, footer below.
+    img = Image(5, 434)
+    for y in range(434):
+        if y < 290:
+            rgb = mix((0xEA, 0xF3, 0xFC), WHITE, min(1.0, y / 200.0))
+        elif y < 360:
+            rgb = WHITE
+        else:
+            rgb = PANEL
+        for x in range(5):
+            img.blend(x, y, rgb, 1.0)
+        img.blend(0, y, (0xC4, 0xCC, 0xD4), 1.0)
+    for x in range(5):
+        img.blend(x, 360, (0xE1, 0xE5, 0xEA), 1.0)
+        img.blend(x, 0, (0xC4, 0xCC, 0xD4), 1.0)
+        img.blend(x, 433, (0xC4, 0xCC, 0xD4), 1.0)
+    return img
+
+
+def framed_panel(width, height, header, radius=0):
+    img = Image(width, height)
+    fill_rounded(img, 0, 0, width, height, radius, WHITE)
+    for y in range(min(header, height)):
+        for x in range(width):
+            img.blend(x, y, PANEL, 1.0)
+    frame_rounded(img, 0, 0, width, height, radius, (0xC4, 0xCC, 0xD4))
+    return img
+
+
+def shadow():
+    # 20 pixels of soft shadow around a window, a little heavier below; inside
+    # the window's place it is fully transparent so the window shows whatever it is.
+    img = Image(210, 143)
+    x0, y0, x1, y1 = 20, 20, 190, 123
+    for y in range(143):
+        for x in range(210):
+            d = rounded_rect_distance(x + 0.5, y + 0.5, x0, y0 + 2, x1, y1 + 2, 6)
+            if d <= 0:
+                continue
+            a = 0.22 * math.exp(-(d / 7.0) ** 2 * 1.6)
+            img.blend(x, y, (0x10, 0x20, 0x30), a)
+    return img
+
+
+def banner(variant):
+    img = Image(234, 146)
+    top = [(0x1E, 0x88, 0xE5), (0x1B, 0x7C, 0xD0), (0x22, 0x90, 0xD8), (0x1A, 0x70, 0xC8)][variant]
+    fill_rounded(img, 0, 0, 234, 146, 8, WHITE)
+    for y in range(146):
+        rgb = mix(top, (0x7C, 0xC3, 0xF5), y / 145.0)
+        for x in range(234):
+            c = coverage(rounded_rect_distance(x + 0.5, y + 0.5, 0, 0, 234, 146, 8))
+            img.blend(x, y, rgb, c)
+    for r in (70, 52):
+        ring(img, 117, 73, r, 1.2, mix(top, WHITE, 0.35))
+    shield(img, 117, 38, 54, WHITE)
+    shield(img, 117, 46, 38, top)
+    stroke_line(img, 106, 74, 114, 82, 3.2, WHITE)
+    stroke_line(img, 114, 82, 129, 64, 3.2, WHITE)
+    return img
+
+
+def logo(variant):
+    img = Image(188, 32)
+    tint = ACCENT if variant == 0 else ACCENT_PRESSED
+    shield(img, 16, 3, 24, tint)
+    stroke_line(img, 11, 15, 14.5, 18.5, 2.2, WHITE)
+    stroke_line(img, 14.5, 18.5, 21, 10.5, 2.2, WHITE)
+    # Two bars standing in for the product name beside the mark.
+    fill_rounded(img, 36, 8, 150, 15, 3.5, (0x2B, 0x33, 0x3C))
+    fill_rounded(img, 36, 19, 110, 24, 2.5, (0x9A, 0xA4, 0xAE))
+    return img
+
+
+def globe():
+    img = Image(18, 18)
+    c = TEXT_GREY
+    ring(img, 9, 9, 7, 1.2, c)
+    for y in range(18):
+        for x in range(18):
+            d = abs(math.hypot((x + 0.5 - 9) * 2.2, y + 0.5 - 9) - 7) - 0.6 * 2.2
+            img.blend(x, y, c, coverage(d / 2.2) * 0.9)
+    stroke_line(img, 2.5, 9, 15.5, 9, 1.1, c)
+    return img
+
+
+def message_icon():
+    img = Image(50, 50)
+    disc(img, 25, 25, 22, ACCENT)
+    disc(img, 25, 14.5, 3, WHITE)
+    fill_rounded(img, 22, 20.5, 28, 37, 2, WHITE)
+    return img
+
+
+def progress(fill):
+    img = Image(552, 6)
+    for y in range(6):
+        for x in range(552):
+            rgb = mix(ACCENT, ACCENT_HOVER, x / 551.0) if fill else (0xE1, 0xE6, 0xEB)
+            img.blend(x, y, rgb, 1.0)
+    return img
+
+
+def icon_file(gray):
+    """A .ico with 16 and 32 pixel images of the mark (the tray icon and its blink)."""
+    entries = []
+    for size in (16, 32):
+        img = Image(size, size)
+        shield(img, size / 2, size * 0.06, size * 0.8, DISABLED_FILL if gray else ACCENT)
+        rows = b''.join(bytes(c for p in img.px[y * size:(y + 1) * size] for c in (p[2], p[1], p[0], p[3]))
+                        for y in reversed(range(size)))
+        mask = bytes(((size + 31) // 32) * 4 * size)
+        head = struct.pack('<IiiHHIIiiII', 40, size, size * 2, 1, 32, 0, 0, 0, 0, 0, 0)
+        entries.append((size, head + rows + mask))
+    out = struct.pack('<HHH', 0, 1, len(entries))
+    offset = 6 + 16 * len(entries)
+    for size, data in entries:
+        out += struct.pack('<BBBBHHII', size, size, 0, 0, 1, 32, len(data), offset)
+        offset += len(data)
+    return out + b''.join(data for _, data in entries)
+
+
+IMAGES = {
+    10022: main_background,
+    10023: lambda: framed_panel(5, 98, 30),
+    10015: lambda: framed_panel(100, 50, 28, radius=6),
+    10005: shadow,
+    10003: lambda: strip(240, 17, 12, check_box),
+    10025: lambda: strip(824, 36, 4, accent_button),
+    10026: lambda: strip(88, 16, 4, chevron(False)),
+    10032: lambda: strip(88, 16, 4, chevron(True)),
+    10019: lambda: strip(88, 22, 4, close_button),
+    10031: lambda: strip(1600, 22, 4, path_box),
+    10027: lambda: strip(88, 22, 4, language_button),
+    10016: lambda: strip(180, 30, 4, outline_button),
+    10020: globe,
+    10018: message_icon,
+    10021: lambda: framed_panel(234, 146, 0, radius=8),
+    10101: lambda: banner(0),
+    10102: lambda: banner(1),
+    10103: lambda: banner(2),
+    10104: lambda: banner(3),
+    10105: lambda: logo(0),
+    10106: lambda: logo(1),
+    507: lambda: progress(True),
+    508: lambda: progress(False),
+}
+
+
+def main(folder):
+    os.makedirs(folder, exist_ok=True)
+    folder = os.path.abspath(folder)
+    lines = []
+    for rid, make in sorted(IMAGES.items()):
+        path = os.path.join(folder, '%d.png' % rid)
+        with open(path, 'wb') as f:
+            f.write(make().png())
+        lines.append('%d PNG "%s"' % (rid, path))
+    for rid, gray in ((509, False), (510, True)):
+        path = os.path.join(folder, '%d.ico' % rid)
+        with open(path, 'wb') as f:
+            f.write(icon_file(gray))
+        lines.append('%d ICON "%s"' % (rid, path))
+    with open(os.path.join(folder, 'skin.rc'), 'w') as f:
+        f.write('\n'.join(lines) + '\n')
+
+
+if __name__ == '__main__':
+    main(sys.argv[1])
