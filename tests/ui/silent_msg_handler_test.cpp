@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/os_facts.h"
 #include "common/reg_key.h"
 #include "config/installer_config.h"
 #include "config/installer_exe.h"
@@ -132,6 +133,64 @@ TEST_F(SilentMsgHandlerTest, OutsideAnUpgradeThereIsNoIconAndTheSessionMayEnd) {
     EXPECT_EQ(ended, std::optional<DWORD>(TRUE));
     EXPECT_TRUE(handler.balloons_shown().empty());
   }
+}
+
+// Message boxes of this process with their text, found by class "#32770".
+struct BoxSearch {
+  int count = 0;
+  HWND last = nullptr;
+};
+BOOL CALLBACK CountBoxes(HWND window, LPARAM param) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  wchar_t kind[16] = {};
+  GetClassNameW(window, kind, 16);
+  if (pid == GetCurrentProcessId() && wcscmp(kind, L"#32770") == 0 && IsWindowVisible(window)) {
+    auto* search = reinterpret_cast<BoxSearch*>(param);
+    ++search->count;
+    search->last = window;
+  }
+  return TRUE;
+}
+
+// Before Vista no reason shows beside a refused session end: one box tells
+// the user, however often the session end is tried while it is open.
+TEST_F(SilentMsgHandlerTest, OnXpARefusalIsToldInOneMessageBox) {
+  OsFacts xp = ReadSystemOsFacts();
+  xp.major = 5;
+  xp.minor = 1;
+  OverrideOsFacts(&xp);
+  SetUpgrade(true, true);
+  auto handler = std::make_unique<CSilentMsgHanlder>();
+  ASSERT_TRUE(handler->Create());
+  HWND window = handler->window();
+  LRESULT answers[2] = {-1, -1};
+  BoxSearch boxes;
+  std::wstring shown;
+  std::thread probe([&] {
+    Sleep(300);
+    for (LRESULT& answer : answers) {
+      SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_BLOCK, 5000,
+                          reinterpret_cast<PDWORD_PTR>(&answer));
+      Sleep(500);
+    }
+    EnumWindows(&CountBoxes, reinterpret_cast<LPARAM>(&boxes));
+    if (boxes.last != nullptr) {
+      wchar_t text[256] = {};
+      // The message text is the box's static control 0xFFFF.
+      GetDlgItemTextW(boxes.last, 0xFFFF, text, 256);
+      shown = text;
+      PostMessageW(boxes.last, WM_COMMAND, IDOK, 0);
+    }
+    PostMessageW(window, kSilentInstallDone, 0, 0);
+  });
+  EXPECT_TRUE(handler->Run());
+  probe.join();
+  OverrideOsFacts(nullptr);
+  EXPECT_EQ(answers[0], FALSE);
+  EXPECT_EQ(answers[1], FALSE);
+  EXPECT_EQ(boxes.count, 1);
+  EXPECT_EQ(shown, Config().GetText(L"ID_UPDATE_PROMPT_LOGOFF"));
 }
 
 }  // namespace
