@@ -12,7 +12,7 @@
 #include "install/install_steps.h"
 #include "install/shell_delete.h"
 #include "install/work_folder.h"
-#include "payload/container.h"
+#include "payload/held_file.h"
 
 namespace norvale {
 
@@ -98,7 +98,10 @@ bool CInstallProc::LoadArchiveLibrary() {
       (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
     return false;
   std::wstring library = work_folder_ + L"7z.dll";
-  if (!ExtractResource(L"FILE", 500, library.c_str())) return false;
+  // Held from the write until it is loaded, checked against the digest it
+  // was packed with: the library that runs is the one the installer carries.
+  UniqueFile held = WriteHeldResource(L"FILE", 500, library.c_str());
+  if (!held) return false;
   if (!LoadCodecLibrary(library.c_str())) return false;
   codec_loaded_ = true;
   return true;
@@ -115,11 +118,15 @@ void CInstallProc::PreparePayload() {
     return;
   }
   std::wstring archive = archive_file();
-  if (!ExtractResource(L"FILE", 501, archive.c_str())) {
+  // The archive is read through the handle that wrote it, and every extracted
+  // file stays held until the copy: nothing can be swapped in between.
+  UniqueFile archive_handle = WriteResourceForReading(L"FILE", 501, archive.c_str());
+  if (!archive_handle) {
     RecordFailure(kResultArchiveResource);
     return;
   }
-  if (ExtractArchive(archive.c_str(), output.c_str(), this) == -1)
+  if (ExtractArchiveFrom(archive_handle.get(), archive.c_str(), output.c_str(), this,
+                         &held_files_) == -1)
     RecordFailure(kResultExtractFailed);
 }
 
@@ -157,6 +164,7 @@ void CInstallProc::RemoveWorkFolder() {
     FreeCodecLibrary();
     codec_loaded_ = false;
   }
+  held_files_.clear();
   CShell shell(install_folder_);
   shell.DeleteTree(work_folder_, true);
 }

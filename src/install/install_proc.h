@@ -94,6 +94,8 @@ class CInstallProc : public CSomWorkerThread<CInstallProc>, public IExtractCallb
   static unsigned __stdcall SilentThread(void* param);
 
   std::vector<std::wstring> files_;
+  // The extracted files, open and denying writers from extraction to removal.
+  std::vector<UniqueFile> held_files_;
   bool codec_loaded_ = false;
   std::atomic<HWND> owner_{nullptr};
   std::wstring work_folder_;

@@ -13,6 +13,11 @@ bool IsFolder(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+bool IsReparsePoint(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 bool RemoveItem(const std::wstring& path) {
   return IsFolder(path) ? RemoveDirectoryW(path.c_str()) != 0 : DeleteFileW(path.c_str()) != 0;
 }
@@ -36,6 +41,14 @@ bool CShell::DeleteItem(const std::wstring& path, bool delay_if_locked) {
 
 bool CShell::DeleteTree(const std::wstring& folder, bool delay_if_locked) {
   if (folder.empty() || folder.size() >= MAX_PATH) return false;
+  std::wstring self = folder;
+  while (self.size() > 3 && (self.back() == L'\\' || self.back() == L'/')) self.pop_back();
+  // A link given as the folder is removed as a link: what it points to is
+  // someone else's.
+  if (IsReparsePoint(self)) {
+    DeleteItem(self, delay_if_locked);
+    return true;
+  }
   std::wstring base = folder;
   if (base.back() != L'\\' && base.back() != L'/') base += L'\\';
   WIN32_FIND_DATAW found;
@@ -55,8 +68,6 @@ bool CShell::DeleteTree(const std::wstring& folder, bool delay_if_locked) {
   }
   // Deleting a folder scheduled earlier than its files would fail at boot:
   // the pending list keeps this order (files first, then the folder).
-  std::wstring self = folder;
-  while (self.size() > 3 && (self.back() == L'\\' || self.back() == L'/')) self.pop_back();
   DeleteItem(self, delay_if_locked);
   return true;
 }

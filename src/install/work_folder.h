@@ -24,13 +24,15 @@ struct WorkFolderProbe {
 };
 WorkFolderProbe SystemWorkFolderProbe();
 
-// 0 for a usable folder (then created); 101 null, shorter than 4 or 260
+// 0 for a usable folder (then created, new, with a private access list: an
+// existing folder is refused with 108); 101 null, shorter than 4 or 260
 // characters and more; 112 not on a local internal disk; 111 too little
 // space; 108 not writeable.
 int CheckWorkFolder(const wchar_t* path, const WorkFolderProbe& probe);
 int CheckWorkFolder(const wchar_t* path);
 
-// Creates the folder when needed and writes a small probe file into it.
+// Creates the folder when needed and writes a small probe file into it. When
+// that fails, the folders this call created are removed again.
 bool IsFolderWriteable(const std::wstring& folder);
 
 struct WorkFolderChoice {
@@ -39,7 +41,9 @@ struct WorkFolderChoice {
   std::wstring install_folder; // possibly moved to the drive found
 };
 
-using WorkFolderCheck = std::function<int(const std::wstring& candidate)>;
+// Checks a candidate; it may give the candidate another name in the same
+// parent folder (when the name was taken) and then answers for that one.
+using WorkFolderCheck = std::function<int(std::wstring* candidate)>;
 
 // The candidate order. `temp_path` is GetTempPathW's answer (nothing when it
 // failed); `name` the folder name to create.
@@ -48,8 +52,14 @@ WorkFolderChoice ChooseWorkFolderFrom(const std::optional<std::wstring>& temp_pa
                                       bool command_line_folder, const std::wstring& install_folder,
                                       const WorkFolderCheck& check);
 
-// "Norvale_install_<local time>_<tick count>".
+// "Norvale_install_<local time>_<number>"; the number is the tick count for
+// the first name tried.
+std::wstring WorkFolderName(int number);
 std::wstring NewWorkFolderName();
+
+// CheckWorkFolder of the candidate, which must be a new folder; while its
+// name is taken, the candidate is renamed with an unpredictable number.
+int CheckFreshWorkFolder(std::wstring* candidate);
 
 // Picks and creates the work folder of this run.
 WorkFolderChoice ChooseWorkFolder(bool silent, bool command_line_folder,

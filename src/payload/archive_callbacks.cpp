@@ -47,8 +47,9 @@ Z7_COM7F_IMF(CArchiveOpenCallback::CryptoGetTextPassword(BSTR*)) {
 // ---- extract callback ----
 
 void CArchiveExtractCallback::Init(IInArchive* archive, const std::wstring& output_folder,
-                                   IExtractCallback* callback) {
+                                   IExtractCallback* callback, std::vector<UniqueFile>* held_files) {
   archive_ = archive;
+  held_files_ = held_files;
   output_folder_ = output_folder;
   callback_ = callback;
   item_count_ = 0;
@@ -155,7 +156,14 @@ Z7_COM7F_IMF(CArchiveExtractCallback::SetOperationResult(Int32 operation_result)
   if (operation_result != NArchive::NExtract::NOperationResult::kOK) ++failed_items_;
   if (out_stream_ != nullptr) {
     if (modified_defined_) SetFileTime(out_stream_->handle(), &modified_, nullptr, &modified_);
-    const HRESULT closed = out_stream_->Close();
+    HRESULT closed = S_OK;
+    if (held_files_ != nullptr) {
+      UniqueFile held = out_stream_->CloseHolding(full_path_.c_str());
+      if (held) held_files_->push_back(std::move(held));
+      else closed = HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION);
+    } else {
+      closed = out_stream_->Close();
+    }
     out_stream_ = nullptr;
     out_stream_ref_.Release();
     if (closed != S_OK) return closed;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "payload/archive_extract.h"
 #include "payload/file_streams.h"
@@ -24,8 +25,10 @@ class CArchiveOpenCallback final
 class CArchiveExtractCallback final
     : public CComObject<CArchiveExtractCallback, IArchiveExtractCallback, ICryptoGetTextPassword> {
  public:
-  // `archive` must stay open while the callback is in use.
-  void Init(IInArchive* archive, const std::wstring& output_folder, IExtractCallback* callback);
+  // `archive` must stay open while the callback is in use. With `held_files`,
+  // every file written is kept open there (see COutFileStream::CloseHolding).
+  void Init(IInArchive* archive, const std::wstring& output_folder, IExtractCallback* callback,
+            std::vector<UniqueFile>* held_files = nullptr);
   UInt64 failed_items() const { return failed_items_; }
 
   void* FindInterface(REFIID iid);
@@ -41,6 +44,7 @@ class CArchiveExtractCallback final
   UInt32 item_count_ = 0;
   std::wstring output_folder_;
   IExtractCallback* callback_ = nullptr;
+  std::vector<UniqueFile>* held_files_ = nullptr;
 
   // The current item.
   UInt32 index_ = 0;

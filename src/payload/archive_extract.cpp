@@ -49,6 +49,18 @@ bool FreeCodecLibrary() {
 
 int ExtractArchive(const wchar_t* archive_path, const wchar_t* output_folder,
                    IExtractCallback* callback) {
+  UniqueFile archive(CreateFileW(archive_path, GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!archive) {
+    CreateFolderTree(output_folder);
+    return -1;
+  }
+  return ExtractArchiveFrom(archive.get(), archive_path, output_folder, callback, nullptr);
+}
+
+int ExtractArchiveFrom(HANDLE archive_file, const wchar_t* archive_path,
+                       const wchar_t* output_folder, IExtractCallback* callback,
+                       std::vector<UniqueFile>* held_files) {
   const std::wstring folder = output_folder;
   CreateFolderTree(folder);
 
@@ -61,7 +73,7 @@ int ExtractArchive(const wchar_t* archive_path, const wchar_t* output_folder,
   CInFileStream* in_stream = new (std::nothrow) CInFileStream;
   if (in_stream == nullptr) return -1;
   CMyComPtr<IInStream> in_stream_ref(in_stream);
-  if (!in_stream->Open(archive_path)) return -1;
+  if (!in_stream->Attach(archive_file)) return -1;
 
   CArchiveOpenCallback* open_callback = new (std::nothrow) CArchiveOpenCallback;
   if (open_callback == nullptr) return -1;
@@ -74,7 +86,7 @@ int ExtractArchive(const wchar_t* archive_path, const wchar_t* output_folder,
     return -1;
   }
   CMyComPtr<IArchiveExtractCallback> extract_callback_ref(extract_callback);
-  extract_callback->Init(archive, folder, callback);
+  extract_callback->Init(archive, folder, callback, held_files);
 
   if (callback) callback->OnExtractStart(archive_path, output_folder);
   const HRESULT result = archive->Extract(nullptr, static_cast<UInt32>(-1), 0, extract_callback);

@@ -6,6 +6,9 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
+
+#include "common/unique_handle.h"
 
 namespace norvale {
 
@@ -48,5 +51,13 @@ bool FreeCodecLibrary();
 // `callback` may be null.
 int ExtractArchive(const wchar_t* archive_path, const wchar_t* output_folder,
                    IExtractCallback* callback);
+
+// The same for an archive the caller holds open as `archive` (read from its
+// start; the handle stays the caller's); `archive_path` only names it to the
+// callback. With `held_files`, every file written stays open there, denying
+// writing and deletion to everyone else until the caller closes it; a file
+// that cannot be held so fails the extraction.
+int ExtractArchiveFrom(HANDLE archive, const wchar_t* archive_path, const wchar_t* output_folder,
+                       IExtractCallback* callback, std::vector<UniqueFile>* held_files);
 
 }  // namespace norvale

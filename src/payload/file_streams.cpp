@@ -2,6 +2,8 @@
 // the Win32 error, as the library expects.
 #include "payload/file_streams.h"
 
+#include "payload/held_file.h"
+
 namespace norvale {
 namespace {
 
@@ -23,6 +25,15 @@ bool CInFileStream::Open(const wchar_t* path) {
   file_.reset(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL, nullptr));
   return file_.valid();
+}
+
+bool CInFileStream::Attach(HANDLE file) {
+  HANDLE duplicate = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), file, GetCurrentProcess(), &duplicate, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS))
+    return false;
+  file_.reset(duplicate);
+  return true;
 }
 
 void* CInFileStream::FindInterface(REFIID iid) {
@@ -61,6 +72,12 @@ HRESULT COutFileStream::Close() {
   if (!file_) return S_OK;
   const HANDLE handle = file_.release();
   return CloseHandle(handle) ? S_OK : LastErrorResult();
+}
+
+UniqueFile COutFileStream::CloseHolding(const wchar_t* path) {
+  LARGE_INTEGER size = {};
+  if (!file_ || !GetFileSizeEx(file_.get(), &size)) return {};
+  return HoldWrittenFile(&file_, path, static_cast<uint64_t>(size.QuadPart));
 }
 
 void* COutFileStream::FindInterface(REFIID iid) {

@@ -11,6 +11,8 @@ class CInFileStream final : public CComObject<CInFileStream, IInStream, IStreamG
  public:
   // Opens an existing file for reading, shared for reading.
   bool Open(const wchar_t* path);
+  // Reads through a duplicate of `file`, which keeps its share mode.
+  bool Attach(HANDLE file);
 
   void* FindInterface(REFIID iid);
   Z7_IFACE_COM7_IMP(ISequentialInStream)
@@ -29,6 +31,10 @@ class COutFileStream final : public CComObject<COutFileStream, IOutStream> {
   UInt64 bytes_written() const { return bytes_written_; }
   // Closes the file; the Win32 error of a failing close as an HRESULT.
   HRESULT Close();
+  // Closes the file `path` names and returns a read handle to it that denies
+  // writing and deletion to everyone else (HoldWrittenFile); empty when
+  // someone got in between.
+  UniqueFile CloseHolding(const wchar_t* path);
 
   void* FindInterface(REFIID iid);
   Z7_IFACE_COM7_IMP(ISequentialOutStream)

@@ -75,6 +75,7 @@ int PrepareRun(const std::wstring& temp_folder, const wchar_t* command_line, Run
   if (!PrepareWorkspace(temp_folder, &workspace)) return kResultNoWorkspace;
   run->workspace = workspace.folder;
   BaseLibrary().Load(workspace.library);  // the run goes on without it
+  workspace.library_file.reset();
 
   ProductInfo& info = TheProductInfo();
   info = GatherProductInfo();

@@ -6,33 +6,33 @@
 
 #include <ctime>
 
+#include "common/folders.h"
+#include "common/private_folder.h"
 #include "common/wstr.h"
 #include "install/delayed_delete.h"
-#include "payload/container.h"
+#include "payload/held_file.h"
 
 namespace norvale {
 namespace {
 
 constexpr int kBaseLibraryResource = 504;
 
-bool WriteBaseLibraryResource(const wchar_t* path) {
-  return ExtractResource(L"FILE", kBaseLibraryResource, path);
-}
-
-bool (*g_write_library)(const wchar_t*) = &WriteBaseLibraryResource;
-
 std::wstring FreshName() {
   return WorkspaceName(static_cast<int32_t>(time(nullptr)), static_cast<int32_t>(GetTickCount()));
 }
 
-// Creates the folder under `parent` and writes the library into it.
+// Creates a new private folder under `parent` and writes the library into
+// it. A name already taken (perhaps by a planted link) is never used.
 bool FillWorkspace(const std::wstring& parent, Workspace* workspace) {
-  workspace->folder = JoinPath(parent, FreshName());
+  CreateFolderTree(parent);
+  workspace->folder = CreateFreshPrivateFolder(parent, [](int attempt) {
+    return attempt == 0 ? FreshName()
+                        : WorkspaceName(static_cast<int32_t>(time(nullptr)), UnpredictableNumber());
+  });
+  if (workspace->folder.empty()) return false;
   workspace->library = JoinPath(workspace->folder, kBaseLibraryName);
-  // By-name export on every Windows (SHCreateDirectory is by ordinal only on
-  // older ones); the folder may exist, the write decides.
-  SHCreateDirectoryExW(nullptr, workspace->folder.c_str(), nullptr);
-  return g_write_library(workspace->library.c_str());
+  workspace->library_file = WriteHeldResource(L"FILE", kBaseLibraryResource, workspace->library.c_str());
+  return workspace->library_file.valid();
 }
 
 }  // namespace
@@ -43,17 +43,14 @@ std::wstring WorkspaceName(int32_t seconds, int32_t ticks) {
 
 bool PrepareWorkspace(const std::wstring& temp_folder, Workspace* workspace) {
   if (FillWorkspace(temp_folder, workspace)) return true;
-  ScheduleFolderDeletion(workspace->folder);
+  // Only a folder this run made is ours to remove.
+  if (!workspace->folder.empty()) ScheduleFolderDeletion(workspace->folder);
   *workspace = Workspace();
   wchar_t common[MAX_PATH] = {};
   if (FAILED(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA | CSIDL_FLAG_CREATE, nullptr,
                               SHGFP_TYPE_CURRENT, common)))
     return false;
   return FillWorkspace(common, workspace);
-}
-
-void SetBaseLibraryWriter(bool (*write)(const wchar_t*)) {
-  g_write_library = write ? write : &WriteBaseLibraryResource;
 }
 
 }  // namespace norvale

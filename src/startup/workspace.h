@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/unique_handle.h"
+
 namespace norvale {
 
 constexpr wchar_t kBaseLibraryName[] = L"Devavirozir.dll";
@@ -15,16 +17,16 @@ std::wstring WorkspaceName(int32_t seconds, int32_t ticks);
 struct Workspace {
   std::wstring folder;   // empty when none was made
   std::wstring library;  // the base library inside it
+  // Open from the write until the library is loaded: no one can replace it
+  // in between.
+  UniqueFile library_file;
 };
 
-// Writes the base library (the library resource) into a fresh workspace under
-// the temporary folder `temp_folder`, else under the common application data
-// folder. A first workspace that could not be filled is scheduled for
-// deletion. False when neither could be filled (the second is kept).
+// Writes the base library (the library resource) into a new private
+// workspace under the temporary folder `temp_folder`, else under the common
+// application data folder. A first workspace that was made but could not be
+// filled is scheduled for deletion. False when neither could be filled (the
+// second is kept).
 bool PrepareWorkspace(const std::wstring& temp_folder, Workspace* workspace);
-
-// How the library lands in a workspace; the default writes the installer's
-// own base library resource.
-void SetBaseLibraryWriter(bool (*write)(const wchar_t* path));
 
 }  // namespace norvale

@@ -76,6 +76,8 @@ TEST(CheckWorkFolder, RealFolders) {
   std::wstring fresh = scratch / L"a\\b\\work\\";
   EXPECT_EQ(CheckWorkFolder(fresh.c_str()), kResultOk);
   EXPECT_TRUE(testing_util::Exists(scratch / L"a\\b\\work"));
+  EXPECT_EQ(CheckWorkFolder(fresh.c_str()), kResultFolderNotWritable)
+      << "a folder that already exists is not this run's";
 
   // A folder cannot be made under a file.
   ASSERT_TRUE(testing_util::WriteBytes(scratch / L"file", "x"));
@@ -108,6 +110,37 @@ TEST(IsFolderWriteable, RealFolders) {
   EXPECT_FALSE(IsFolderWriteable(scratch / L"plain\\sub"));
   EXPECT_FALSE(IsFolderWriteable(scratch / L"plain"));
   EXPECT_FALSE(IsFolderWriteable(L""));
+
+  // Too long a path for a folder: whatever levels could be made go again.
+  std::wstring deep = scratch / L"long\\";
+  while (deep.size() < 303) deep += deep.size() % 40 == 0 ? L'\\' : L'x';
+  EXPECT_FALSE(IsFolderWriteable(deep));
+  EXPECT_FALSE(testing_util::Exists(scratch / L"long")) << "the probe's own folders are removed";
+}
+
+// A name taken before the work folder is made (a planted folder or link, or
+// a leftover) is never used: the folder is made under a new name beside it
+// and what had the name is left alone.
+TEST(CheckFreshWorkFolder, TakenNamesAreLeftAloneAndAnotherIsMade) {
+  test::TempFolder scratch(L"fresh");
+  const std::wstring taken = scratch / L"Norvale_install_20261212120000_42";
+  ASSERT_TRUE(CreateDirectoryW(taken.c_str(), nullptr));
+  ASSERT_TRUE(testing_util::WriteBytes(taken + L"\\precious.txt", "someone else's"));
+  const std::wstring taken_by_file = scratch / L"Norvale_install_20261212120000_43";
+  ASSERT_TRUE(testing_util::WriteBytes(taken_by_file, "a file"));
+
+  for (const std::wstring& name : {taken, taken_by_file}) {
+    std::wstring candidate = name + L"\\";
+    ASSERT_EQ(CheckFreshWorkFolder(&candidate), kResultOk);
+    EXPECT_NE(candidate, name + L"\\");
+    EXPECT_EQ(_wcsnicmp(candidate.c_str(), scratch.path().c_str(), scratch.path().size()), 0);
+    std::string tail = WideToUtf8(candidate.substr(scratch.path().size() + 1));
+    EXPECT_TRUE(std::regex_match(tail, std::regex(R"(Norvale_install_20\d{12}_\d+\\)"))) << tail;
+  }
+  EXPECT_EQ(testing_util::ReadBytes(taken + L"\\precious.txt"), "someone else's");
+  WIN32_FIND_DATAW data;
+  UniqueFind find(FindFirstFileW((taken + L"\\*.dat").c_str(), &data));
+  EXPECT_FALSE(find.valid()) << "not even the writeable probe went into the taken folder";
 }
 
 // Answers for candidates by their first character; 'T' is the temporary folder.
@@ -162,12 +195,12 @@ TEST(ChooseWorkFolder, CandidateOrder) {
   };
   for (const auto& c : cases) {
     std::wstring tried;
-    auto check = [&](const std::wstring& candidate) {
-      tried += candidate[0];
-      if (candidate[0] != L'T') {
-        EXPECT_EQ(candidate.substr(1), L":\\" + name + L"\\") << c.why;
+    auto check = [&](std::wstring* candidate) {
+      tried += (*candidate)[0];
+      if ((*candidate)[0] != L'T') {
+        EXPECT_EQ(candidate->substr(1), L":\\" + name + L"\\") << c.why;
       }
-      return c.answers.For(candidate[0]);
+      return c.answers.For((*candidate)[0]);
     };
     WorkFolderChoice choice =
         ChooseWorkFolderFrom(c.temp_path, name, c.silent, c.command_line_folder, c.install_folder, check);

@@ -159,21 +159,34 @@ TEST_F(InstallProcTest, WorkerInstallsEveryFileAndRunsTheStepsInOrderWithRisingP
   DestroyWindow(owner);
 }
 
+// A procedure whose file list names one file more than the extraction wrote:
+// extracted files are held open until the copy, so a listed file can only be
+// missing because it never came out of the archive.
+class CProcWithPhantomFile : public CInstallProc {
+ public:
+  static constexpr const wchar_t* kPhantom = L"deepscan\\data\\phantom.bin";
+  int32_t OnItemExtracted(uint32_t index, uint32_t count, const wchar_t* path,
+                          bool is_folder) override {
+    if (index == 0) CInstallProc::OnItemExtracted(index, count, kPhantom, false);
+    return CInstallProc::OnItemExtracted(index, count, path, is_folder);
+  }
+};
+
 TEST_F(InstallProcTest, MissingExtractedFileFailsWith110YetTheOthersAreCopied) {
-  CInstallProc proc;
+  CProcWithPhantomFile proc;
   ASSERT_EQ(proc.result_code(), kResultOk);
   proc.set_settle_wait(0);
   proc.PreparePayload();
   ASSERT_EQ(proc.result_code(), kResultOk);
   ASSERT_FALSE(proc.file_list().empty());
-  const std::wstring missing = L"deepscan\\data\\signatures.bin";
-  ASSERT_TRUE(DeleteFileW(JoinPath(proc.extraction_folder(), missing).c_str()));
+  EXPECT_FALSE(DeleteFileW(JoinPath(proc.extraction_folder(), L"readme.txt").c_str()))
+      << "an extracted file is held until the copy";
 
   proc.set_install_folder(install_);
   proc.RunInstall();
   EXPECT_EQ(proc.result_code(), kResultFileMissing);
-  ExpectProductCopied(proc.extraction_folder(), missing);
-  EXPECT_FALSE(FileExists(JoinPath(install_, missing)));
+  ExpectProductCopied(proc.extraction_folder());
+  EXPECT_FALSE(FileExists(JoinPath(install_, CProcWithPhantomFile::kPhantom)));
   // None of the steps after the copy ran.
   EXPECT_TRUE(TakeSteps().empty());
   proc.RemoveWorkFolder();

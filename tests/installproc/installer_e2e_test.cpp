@@ -14,9 +14,8 @@
 #include "common/unique_handle.h"
 #include "common/wstr.h"
 #include "installproc/installer_variant.h"
+#include "installproc/reference_tree.h"
 #include "installproc/test_support.h"
-#include "payload/archive_extract.h"
-#include "payload/container.h"
 #include "support/run_program.h"
 #include "support/test_paths.h"
 
@@ -31,46 +30,9 @@ constexpr DWORD kRunLimitMs = 180000;
 
 std::wstring Installer() { return test::BinFile(L"Installer.exe"); }
 
-// The files of the archive inside Installer.exe, extracted by the archive
-// library that Installer.exe carries: the reference every install is held to.
-class CFileLister : public IExtractCallback {
- public:
-  int32_t OnExtractStart(const wchar_t*, const wchar_t*) override { return 0; }
-  int32_t OnItemStart(uint32_t, uint32_t, const wchar_t*, bool, const FILETIME*) override {
-    return 0;
-  }
-  int32_t OnItemExtracted(uint32_t, uint32_t, const wchar_t* path, bool is_folder) override {
-    if (!is_folder) files.push_back(path);
-    return 0;
-  }
-  int32_t OnExtractEnd(int32_t) override { return 0; }
-  std::vector<std::wstring> files;
-};
-
-struct Reference {
-  std::wstring folder;
-  std::vector<std::wstring> files;
-};
-
-Reference ExtractReference(const std::wstring& program) {
-  Reference r;
-  {
-    std::wstring work = test::NewScratchFolder(L"reference");
-    UniqueModule data(LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
-    if (!data) return r;
-    std::wstring library = work + L"7z.dll", archive = work + L"product.7z";
-    if (!ExtractResourceFromModule(data.get(), L"FILE", 500, library.c_str()) ||
-        !ExtractResourceFromModule(data.get(), L"FILE", 501, archive.c_str()) ||
-        !LoadCodecLibrary(library.c_str()))
-      return r;
-    CFileLister lister;
-    r.folder = work + L"tree";
-    if (ExtractArchive(archive.c_str(), r.folder.c_str(), &lister) != 0) return r;
-    r.files = lister.files;
-  }
-  FreeCodecLibrary();
-  return r;
-}
+using test::ExtractReference;
+using test::Reference;
+using test::SameBytes;
 
 const Reference& ReferenceTree() {
   static const Reference reference = ExtractReference(Installer());
@@ -113,11 +75,6 @@ std::vector<std::wstring> WorkFoldersLeft() {
     if (!scheduled) left.push_back(found.cFileName);
   } while (FindNextFileW(find.get(), &found));
   return left;
-}
-
-bool SameBytes(const std::wstring& a, const std::wstring& b) {
-  std::string x, y;
-  return ReadWholeFile(a, &x) && ReadWholeFile(b, &y) && x == y;
 }
 
 TEST(InstallerSilentTest, FreshInstallCopiesTheWholeArchiveAndSeedsTheConfiguration) {

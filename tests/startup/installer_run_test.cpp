@@ -1,6 +1,6 @@
 // Installer.exe end to end: a second instance, the workspace fallback, the
-// workspace left for deletion at the next restart, and an import table older
-// Windows can load. The program is started the way a user or script would,
+// workspace left for deletion at the next restart, an import table older
+// Windows can load and that names no library a planted copy could replace. The program is started the way a user or script would,
 // and judged by its exit code and traces.
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -13,6 +13,7 @@
 
 #include "common/reg_key.h"
 #include "common/unique_handle.h"
+#include "common/wstr.h"
 #include "startup/test_files.h"
 #include "support/run_program.h"
 #include "support/test_paths.h"
@@ -225,17 +226,17 @@ TEST(InstallerRun, ShellRecordsOfTheProgramAreCleaned) {
   test::ClearPendingRenames();
 }
 
-// The functions `path` imports by name from `dll` (any case), read from the
-// file's import directory.
-std::vector<std::string> NamedImports(const std::wstring& path, const char* dll) {
-  std::vector<std::string> names;
+// Walks the import directory of the image at `path`: `visit` gets each
+// imported library's name and a way to reach the file's bytes by address.
+template <typename Visit>
+void WalkImports(const std::wstring& path, Visit visit) {
   UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               0, nullptr));
-  if (!file) return names;
+  if (!file) return;
   UniqueHandle mapping(CreateFileMappingW(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
-  if (!mapping) return names;
+  if (!mapping) return;
   UniqueMappedView view(MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0));
-  if (!view) return names;
+  if (!view) return;
   auto* base = static_cast<const BYTE*>(view.get());
   auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
   auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
@@ -250,16 +251,31 @@ std::vector<std::string> NamedImports(const std::wstring& path, const char* dll)
   };
   DWORD directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress;
   for (auto* entry = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(at(directory));
-       entry && entry->Name; ++entry) {
-    if (_stricmp(reinterpret_cast<const char*>(at(entry->Name)), dll) != 0) continue;
-    DWORD thunks = entry->OriginalFirstThunk ? entry->OriginalFirstThunk : entry->FirstThunk;
+       entry && entry->Name; ++entry)
+    visit(reinterpret_cast<const char*>(at(entry->Name)), *entry, at);
+}
+
+std::vector<std::string> ImportedLibraries(const std::wstring& path) {
+  std::vector<std::string> libraries;
+  WalkImports(path, [&](const char* library, const IMAGE_IMPORT_DESCRIPTOR&, auto) {
+    libraries.push_back(library);
+  });
+  return libraries;
+}
+
+// The functions `path` imports by name from `dll` (any case).
+std::vector<std::string> NamedImports(const std::wstring& path, const char* dll) {
+  std::vector<std::string> names;
+  WalkImports(path, [&](const char* library, const IMAGE_IMPORT_DESCRIPTOR& entry, auto at) {
+    if (_stricmp(library, dll) != 0) return;
+    DWORD thunks = entry.OriginalFirstThunk ? entry.OriginalFirstThunk : entry.FirstThunk;
     for (auto* thunk = reinterpret_cast<const IMAGE_THUNK_DATA32*>(at(thunks));
          thunk && thunk->u1.AddressOfData; ++thunk) {
       if (IMAGE_SNAP_BY_ORDINAL32(thunk->u1.Ordinal)) continue;
       auto* by_name = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(at(thunk->u1.AddressOfData));
       if (by_name) names.push_back(reinterpret_cast<const char*>(by_name->Name));
     }
-  }
+  });
   return names;
 }
 
@@ -287,17 +303,125 @@ TEST(InstallerImage, ImportsOnlyWhatWindowsXpExportsByName) {
   }
 }
 
+// Windows' own KnownDLLs (always taken from the system folder) and the common
+// controls, which the manifest binds to the system's side-by-side copy.
+// Anything else in the import table would be looked up beside the program
+// first, before any of its code runs.
+TEST(InstallerImage, ImportsOnlyLibrariesWindowsTakesFromTheSystemFolder) {
+  const char* const protected_libraries[] = {
+      "advapi32.dll", "comdlg32.dll", "gdi32.dll",  "imagehlp.dll", "imm32.dll",  "kernel32.dll",
+      "msvcrt.dll",   "ole32.dll",    "oleaut32.dll", "psapi.dll",  "rpcrt4.dll", "setupapi.dll",
+      "shell32.dll",  "shlwapi.dll",  "urlmon.dll", "user32.dll",   "wininet.dll", "ws2_32.dll"};
+  const std::vector<std::string> libraries = ImportedLibraries(InstallerPath());
+  ASSERT_FALSE(libraries.empty()) << "import table read";
+  for (const std::string& library : libraries) {
+    bool known = false;
+    for (const char* name : protected_libraries) known |= _stricmp(library.c_str(), name) == 0;
+    EXPECT_TRUE(known) << library << " would be looked up beside Installer.exe";
+  }
+}
+
+// A copy of the program in a folder anyone could drop files into, beside
+// libraries named like ones it loads. With native libraries first for the
+// program (Wine takes its per-program overrides from the registry; the
+// environment's are not handed to a child), Wine searches as Windows does,
+// the program's folder first.
+class PlantedLibraries : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = TempPath() + L"Downloads";
+    CreateDirectoryW(folder_.c_str(), nullptr);
+    installer_ = folder_ + L"\\Installer.exe";
+    ASSERT_TRUE(CopyFileW(test::BinFile(L"Installer.exe").c_str(), installer_.c_str(), FALSE));
+    for (const wchar_t* name : kNames)
+      ASSERT_TRUE(CopyFileW(test::BinFile(L"planted_library.dll").c_str(),
+                            (folder_ + L"\\" + name).c_str(), FALSE));
+    ASSERT_EQ(overrides_.Create(HKEY_CURRENT_USER, kOverridesKey, KEY_SET_VALUE), ERROR_SUCCESS);
+    for (const wchar_t* name : kNames) {
+      std::wstring module = name;
+      module.resize(module.size() - 4);  // without ".dll"
+      ASSERT_EQ(overrides_.WriteString(module.c_str(), L"native,builtin"), ERROR_SUCCESS);
+    }
+  }
+  void TearDown() override {
+    overrides_.Close();
+    RegDeleteKeyW(HKEY_CURRENT_USER, kOverridesKey);
+  }
+
+  std::vector<std::wstring> Loaded() const {
+    std::vector<std::wstring> loaded;
+    for (const wchar_t* name : kNames)
+      if (Exists(folder_ + L"\\" + name + L".loaded")) loaded.push_back(name);
+    return loaded;
+  }
+
+  std::optional<DWORD> Run(const std::wstring& arguments, DWORD limit_ms) {
+    test::RunOptions options;
+    options.environment = {{L"NORVALE_PLANT_LOG", folder_}};
+    options.pump_messages = true;
+    options.limit_ms = limit_ms;
+    return test::RunProgram(installer_, arguments, options);
+  }
+
+  // Not version.dll: Wine's own user32.dll imports it (Windows' does not), so
+  // under Wine it is loaded with user32.dll before the program runs; the
+  // import-table test keeps it out of the program's own imports.
+  static constexpr const wchar_t* kNames[] = {L"netapi32.dll", L"uxtheme.dll", L"gdiplus.dll"};
+  static constexpr const wchar_t* kOverridesKey =
+      L"Software\\Wine\\AppDefaults\\Installer.exe\\DllOverrides";
+  RegKey overrides_;
+  std::wstring folder_;
+  std::wstring installer_;
+};
+
+TEST_F(PlantedLibraries, AreNotLoadedSilentOrInteractive) {
+  REQUIRE_BASE_LIBRARY();
+  {
+    // Silent, ending at the single-instance step: past the library loads of
+    // start-up (gdiplus.dll by bare name among them).
+    HeldInstance running;
+    ASSERT_TRUE(running.held());
+    EXPECT_EQ(Run(L"/s", 120000), 105u);
+  }
+  // Interactive: whatever that path loads (common controls and themes with the
+  // main window); should it wait for a user, it is ended after a while.
+  Run(L"", 15000);
+  EXPECT_TRUE(Loaded().empty()) << WideToUtf8(Loaded().front()) << " was loaded";
+
+  // The planted library does leave its mark when it is loaded.
+  const std::wstring probe = folder_ + L"\\planted_probe.dll";
+  ASSERT_TRUE(CopyFileW(test::BinFile(L"planted_library.dll").c_str(), probe.c_str(), FALSE));
+  SetEnvironmentVariableW(L"NORVALE_PLANT_LOG", folder_.c_str());
+  HMODULE planted = LoadLibraryW(probe.c_str());
+  SetEnvironmentVariableW(L"NORVALE_PLANT_LOG", nullptr);
+  ASSERT_NE(planted, nullptr);
+  FreeLibrary(planted);
+  EXPECT_TRUE(Exists(probe + L".loaded"));
+  test::ClearPendingRenames();
+}
+
+// A silent install folder too long to be made ends with 109 and leaves
+// nothing of the path behind, though its shorter parents could be made.
+TEST(InstallerRun, TooLongSilentFolderEndsWith109LeavingNothing) {
+  REQUIRE_BASE_LIBRARY();
+  std::wstring folder = L"C:\\TooLong\\";
+  while (folder.size() < 303) folder += folder.size() % 50 == 0 ? L'\\' : L'x';
+  EXPECT_EQ(RunInstaller(L"/s:\"" + folder + L"\""), 109u);
+  EXPECT_FALSE(Exists(L"C:\\TooLong")) << "the folders made to test the path stay";
+  test::ClearPendingRenames();
+}
+
 TEST(InstallerRun, MissingGdiPlusEndsWith102) {
   REQUIRE_BASE_LIBRARY();
-  // A copy beside a broken gdiplus.dll that must be used (no built-in fallback).
-  const std::wstring folder = TempPath() + L"no_gdiplus";
-  CreateDirectoryW(folder.c_str(), nullptr);
-  const std::wstring copy = folder + L"\\Installer.exe";
-  ASSERT_TRUE(CopyFileW(InstallerPath().c_str(), copy.c_str(), FALSE));
-  test::WriteText(folder + L"\\gdiplus.dll", "not a library");
-  g_installer = copy;
-  std::optional<DWORD> code = RunInstaller(L"/s", {{L"WINEDLLOVERRIDES", L"gdiplus=n"}});
-  g_installer.clear();
+  // No gdiplus.dll in the system folder, and no built-in one allowed instead
+  // (a copy beside the program is never looked at).
+  wchar_t system[MAX_PATH];
+  ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
+  const std::wstring gdiplus = std::wstring(system) + L"\\gdiplus.dll";
+  ASSERT_TRUE(MoveFileW(gdiplus.c_str(), (gdiplus + L".away").c_str()));
+  std::optional<DWORD> code =
+      RunInstaller(L"/s", {{L"WINEDLLOVERRIDES", L"mscoree,mshtml=;gdiplus=n"}});
+  ASSERT_TRUE(MoveFileW((gdiplus + L".away").c_str(), gdiplus.c_str()));
   EXPECT_EQ(code, 102u);
   HeldInstance running;
   EXPECT_EQ(RunInstaller(L"/s"), 105u) << "the same run with the real library goes on";

@@ -94,6 +94,10 @@ TEST(Workspace, TemporaryFolderElseCommonApplicationData) {
   EXPECT_EQ(_wcsnicmp(workspace.folder.c_str(), TempPath().c_str(), TempPath().size()), 0);
   EXPECT_EQ(workspace.library, workspace.folder + L"\\Devavirozir.dll");
   EXPECT_TRUE(Exists(workspace.library));
+  // Held from the write until the library is loaded.
+  EXPECT_FALSE(DeleteFileW(workspace.library.c_str()));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  workspace.library_file.reset();
 
   // A temporary folder below a file cannot hold a workspace.
   const std::wstring blocker = TempPath() + L"not_a_folder";
@@ -108,7 +112,7 @@ TEST(Workspace, TemporaryFolderElseCommonApplicationData) {
   for (const auto& source : PendingDeletions())
     first_scheduled |= _wcsnicmp(source.c_str(), NtPath(blocker + L"\\").c_str(),
                                  NtPath(blocker).size() + 1) == 0;
-  EXPECT_TRUE(first_scheduled) << "the failed first workspace is scheduled for deletion";
+  EXPECT_FALSE(first_scheduled) << "a first workspace that was never made is not this run's to delete";
 
   // When the common folder cannot be made either, there is no workspace.
   test::CommonAppDataRedirect common_app_data;
