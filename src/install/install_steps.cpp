@@ -8,6 +8,7 @@
 #include "common/result_codes.h"
 #include "common/wstr.h"
 #include "config/installer_config.h"
+#include "config/theme_font.h"
 #include "install/component_installers.h"
 #include "install/install_file.h"
 #include "install/install_proc.h"
@@ -142,6 +143,9 @@ void CInstallProc::RunFinalSteps(const InstallContext& context) {
     // filter driver after the record refresh of its own.
     if (row.step == InstallStep::kBrowserAndShortcuts) RunComponentPart(row.step, install_folder_);
     RunStep(row.step, context);
+    // The product's own windows get a face that fits this system and language;
+    // a theme left as shipped is no reason to stop the install.
+    if (row.step == InstallStep::kRefreshProductRecord) WriteThemeFont(install_folder_);
     if (row.step != InstallStep::kBrowserAndShortcuts) RunComponentPart(row.step, install_folder_);
     if (row.step == InstallStep::kRegisterProduct) {
       for (const auto& [from, to] : LanguageFiles(context.language))
