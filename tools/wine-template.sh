@@ -22,4 +22,17 @@ if [ ! -f "$template/.ready" ]; then
   touch "$template.tmp/.ready"
   mv "$template.tmp" "$template"
 fi
+# The faces the installer's configuration names do not exist under Wine: serve
+# them from the fonts tools/deps.sh installs, so that Chinese, Russian and
+# Vietnamese texts draw real glyphs. Older templates get this once, here.
+if [ ! -f "$template/.fonts-1" ]; then
+  for pair in "Microsoft YaHei=WenQuanYi Zen Hei" "Microsoft JhengHei=WenQuanYi Zen Hei" \
+              "Segoe UI=DejaVu Sans"; do
+    WINEPREFIX="$template" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+      wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "${pair%%=*}" /t REG_SZ \
+      /d "${pair#*=}" /f >/dev/null 2>&1
+  done
+  WINEPREFIX="$template" wineserver -w
+  touch "$template/.fonts-1"
+fi
 echo "$template"

@@ -11,7 +11,6 @@
 #include "config/installer_config.h"
 #include "install/install_steps.h"
 #include "install/shell_delete.h"
-#include "install/silent_window.h"
 #include "install/work_folder.h"
 #include "payload/held_file.h"
 

@@ -1,7 +1,7 @@
 // The install procedure: chooses the work folder, extracts the product
 // archive there and, when asked, copies, registers and reports progress. The
 // interactive path runs it on its worker thread; the silent path on a plain
-// thread beside a hidden message window.
+// thread beside the silent message window.
 #pragma once
 
 #include <windows.h>
@@ -15,16 +15,16 @@
 #include "install/install_progress.h"
 #include "install/worker_thread.h"
 #include "payload/archive_extract.h"
+#include "ui/silent_msg_handler.h"
 
 namespace norvale {
 
-class ISilentMessageWindow;
 struct InstallContext;
 
 // Window messages of the procedure.
 constexpr UINT kInstallRequestCommand = 1;     // WM_COMMAND id, lParam: the folder buffer
 constexpr WPARAM kProgressCommand = 0xFFFF;    // WM_COMMAND wParam to the owner window
-constexpr UINT kSilentInstallDone = WM_USER + 2;
+constexpr UINT kSilentInstallDone = kSilentInstallOver;
 constexpr size_t kInstallRequestBytes = 2000;  // the buffer handed over with a request
 
 class CInstallProc : public CSomWorkerThread<CInstallProc>, public IExtractCallback {
@@ -60,8 +60,8 @@ class CInstallProc : public CSomWorkerThread<CInstallProc>, public IExtractCallb
   // Raises the process-wide percent and posts it to the owner window.
   void ReportProgress(int percent);
 
-  // Silent path: runs PreparePayload and RunInstall on a plain thread while a
-  // hidden message window pumps this thread. True when the result code is 0.
+  // Silent path: runs PreparePayload and RunInstall on a plain thread while
+  // the silent message window pumps this thread. True when the result code is 0.
   bool RunSilentInstall();
 
   // Unloads the codec library and deletes the work folder; what is locked is
@@ -101,7 +101,7 @@ class CInstallProc : public CSomWorkerThread<CInstallProc>, public IExtractCallb
   std::wstring work_folder_;
   std::wstring install_folder_;
   std::atomic<int> result_code_{0};
-  std::unique_ptr<ISilentMessageWindow> silent_window_;
+  CSilentMsgHanlder silent_handler_;
   CProgressMeter* progress_ = &ProcessProgress();
   RebootFlags* reboot_flags_ = &ProcessRebootFlags();
   DWORD settle_wait_ms_ = 1000;

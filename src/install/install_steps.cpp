@@ -8,6 +8,7 @@
 #include "common/result_codes.h"
 #include "common/wstr.h"
 #include "config/installer_config.h"
+#include "config/theme_font.h"
 #include "install/component_installers.h"
 #include "install/install_file.h"
 #include "install/file_manifest.h"
@@ -148,6 +149,9 @@ void CInstallProc::RunFinalSteps(const InstallContext& context) {
   ReportProgress(72);
   for (const FinalStepRow& row : kComponentSteps) {
     RunStep(row.step, context);
+    // The product's own windows get a face that fits this system and language;
+    // a theme left as shipped is no reason to stop the install.
+    if (row.step == InstallStep::kRefreshProductRecord) WriteThemeFont(install_folder_);
     RunComponentPart(row.step, install_folder_);
     ReportProgress(row.progress_after);
   }

@@ -1,4 +1,4 @@
-// The silent install: the procedure on a plain thread beside a hidden message
+// The silent install: the procedure on a plain thread beside the silent message
 // window, the sequence around it, and the hand-over of the result to the
 // report thread.
 #include <objbase.h>
@@ -11,7 +11,6 @@
 #include "install/install_proc.h"
 #include "install/pre_install_checks.h"
 #include "install/silent_sequence.h"
-#include "install/silent_window.h"
 #include "report/report_result.h"
 
 namespace norvale {
@@ -51,7 +50,7 @@ unsigned __stdcall CInstallProc::SilentThread(void* param) {
   self->PreparePayload();
   self->RunInstall();
   if (com) CoUninitialize();
-  PostMessageW(self->silent_window_->window(), kSilentInstallDone, 0, 0);
+  PostMessageW(self->silent_handler_.window(), kSilentInstallDone, 0, 0);
   return 0;
 }
 
@@ -61,10 +60,9 @@ bool CInstallProc::RunSilentInstall() {
     RecordFailure(kResultNoInstallFolder);
     return false;
   }
-  silent_window_ = MakeSilentWindow();
   // Without the window or the thread nothing is installed: that is a failure
   // of the procedure, never a success.
-  if (!silent_window_ || !silent_window_->Create()) {
+  if (!silent_handler_.Create()) {
     RecordFailure(kResultNoInstallProc);
     return false;
   }
@@ -74,7 +72,7 @@ bool CInstallProc::RunSilentInstall() {
     RecordFailure(kResultNoInstallProc);
     return false;
   }
-  silent_window_->Run();
+  silent_handler_.Run();
   // The loop may end early (WM_QUIT from elsewhere); the result is read only
   // once the install thread is done with it.
   WaitForSingleObject(thread.get(), INFINITE);

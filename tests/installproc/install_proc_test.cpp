@@ -19,7 +19,6 @@
 #include "install/install_proc.h"
 #include "install/install_steps.h"
 #include "install/silent_sequence.h"
-#include "install/silent_window.h"
 #include "installproc/test_support.h"
 #include "support/test_paths.h"
 
@@ -62,7 +61,6 @@ class InstallProcTest : public ::testing::Test {
   void TearDown() override {
     for (int i = 0; i < static_cast<int>(InstallStep::kCount); ++i)
       SetInstallStep(static_cast<InstallStep>(i), nullptr);
-    SetSilentWindowFactory(nullptr);
   }
 
   // Every file of the product archive is in the install folder, byte for byte
@@ -320,30 +318,21 @@ TEST_F(InstallProcTest, RequestWithoutFolderOrWorkerIsRefused) {
 }
 
 // A silent window that cannot be created: nothing is installed, and the run
-// says so instead of claiming success.
-class CUncreatableWindow : public ISilentMessageWindow {
- public:
-  bool Create() override {
-    window_ = CreateWindowExW(0, L"NoSuchWindowClassRegistered", L"", WS_POPUP, 0, 0, 0, 0,
-                              nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    return window_ != nullptr;
-  }
-  HWND window() const override { return window_; }
-  bool Run() override { return false; }
-
- private:
-  HWND window_ = nullptr;
-};
-
-std::unique_ptr<ISilentMessageWindow> MakeUncreatable() {
-  return std::make_unique<CUncreatableWindow>();
+// says so instead of claiming success. A CBT hook refuses every window this
+// thread tries to create, as Windows does when a hook vetoes it.
+LRESULT CALLBACK RefuseWindows(int code, WPARAM wparam, LPARAM lparam) {
+  if (code == HCBT_CREATEWND) return 1;
+  return CallNextHookEx(nullptr, code, wparam, lparam);
 }
 
 TEST_F(InstallProcTest, SilentInstallWithoutItsWindowFailsWith333) {
   Config().install_folder = install_;
-  SetSilentWindowFactory(&MakeUncreatable);
   CInstallProc proc;
-  EXPECT_FALSE(proc.RunSilentInstall());
+  HHOOK hook = SetWindowsHookExW(WH_CBT, &RefuseWindows, nullptr, GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+  const bool installed = proc.RunSilentInstall();
+  UnhookWindowsHookEx(hook);
+  EXPECT_FALSE(installed);
   EXPECT_EQ(proc.result_code(), kResultNoInstallProc);
   EXPECT_FALSE(FolderExists(install_));
   proc.RemoveWorkFolder();

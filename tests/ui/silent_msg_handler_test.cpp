@@ -1,0 +1,197 @@
+// The silent path's message window on a real display: its tray icon, the
+// refusal of the session's end while an upgrade runs (told by Wine's own
+// end-of-session tool), its balloons and its end.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/os_facts.h"
+#include "common/reg_key.h"
+#include "config/installer_config.h"
+#include "config/installer_exe.h"
+#include "install/install_proc.h"
+#include "support/run_program.h"
+#include "ui/silent_msg_handler.h"
+#include "ui/upgrade_prompt.h"
+
+namespace norvale {
+namespace {
+
+// 1 while the icon exists, 0 once it is gone.
+BOOL TrayIconExists(HWND window) {
+  NOTIFYICONDATAW probe = {};
+  probe.cbSize = sizeof(probe);
+  probe.hWnd = window;
+  probe.uID = kTrayIconId;
+  probe.uFlags = 0;
+  return Shell_NotifyIconW(NIM_MODIFY, &probe);
+}
+
+// Wine's own tool for the end of the session: 1 when some window refused it.
+std::optional<DWORD> EndSession() {
+  wchar_t system[MAX_PATH];
+  GetSystemDirectoryW(system, MAX_PATH);
+  return test::RunProgram(std::wstring(system) + L"\\wineboot.exe", L"--end-session", 60000);
+}
+
+class SilentMsgHandlerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    installer_ = OpenInstallerExe();
+    ASSERT_TRUE(installer_.valid());
+    ASSERT_TRUE(Config().Load(installer_.get()));
+    ASSERT_TRUE(Config().SelectLanguage(L"en"));
+  }
+  void SetUpgrade(bool update_mode, bool silent) {
+    Config().previous_installation = update_mode;
+    Config().silent = silent;
+  }
+  UniqueModule installer_;
+};
+
+TEST_F(SilentMsgHandlerTest, SilentUpgradeShowsTheIconRefusesTheSessionEndAndCleansUp) {
+  SetUpgrade(true, true);
+  auto handler = std::make_unique<CSilentMsgHanlder>();
+  ASSERT_TRUE(handler->Create());
+  HWND window = handler->window();
+  EXPECT_EQ(handler->tray_record().szTip, FitText(Config().GetText(L"ID_UPDATE_PROMPT"), 128));
+  EXPECT_EQ(std::wstring(handler->tray_record().szInfoTitle), Config().GetText(L"title"));
+
+  struct Seen {
+    BOOL icon_during = FALSE;
+    std::optional<DWORD> refused;
+    LRESULT logoff_answer = -1;
+    LRESULT answer_after = -1;
+  } seen;
+  std::thread probe([&] {
+    Sleep(300);  // the loop has started and the icon is in the tray
+    seen.icon_during = TrayIconExists(window);
+    seen.refused = EndSession();
+    SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_BLOCK, 5000,
+                        reinterpret_cast<PDWORD_PTR>(&seen.logoff_answer));
+    Sleep(300);  // the notices posted by the refusals are shown
+    PostMessageW(window, kSilentInstallDone, 0, 0);
+    Sleep(300);
+    SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, 0, SMTO_BLOCK, 5000,
+                        reinterpret_cast<PDWORD_PTR>(&seen.answer_after));
+  });
+  DWORD start = GetTickCount();
+  EXPECT_TRUE(handler->Run());
+  DWORD ran = GetTickCount() - start;
+  probe.join();
+
+  EXPECT_EQ(seen.icon_during, TRUE);
+  ASSERT_TRUE(seen.refused.has_value());
+  EXPECT_EQ(*seen.refused, 1u) << "wineboot --end-session was not refused";
+  EXPECT_EQ(seen.logoff_answer, FALSE);
+  EXPECT_EQ(seen.answer_after, TRUE) << "the session end is still refused after the upgrade";
+  // One balloon per refusal, the log-off one with its own text, and the
+  // upgrade-over balloon last; the loop lingered for it.
+  const std::vector<std::wstring>& balloons = handler->balloons_shown();
+  ASSERT_EQ(balloons.size(), 3u);
+  EXPECT_EQ(balloons[1], Config().GetText(L"ID_UPDATE_PROMPT_LOGOFF"));
+  EXPECT_EQ(balloons[2], Config().GetText(L"ID_UPDATE_PROMPT_DONE"));
+  EXPECT_FALSE(handler->shutdown_blocked());
+  EXPECT_GE(ran, 5000u);
+  EXPECT_EQ(TrayIconExists(window), TRUE) << "the icon stays until the window goes";
+  handler.reset();
+  EXPECT_EQ(TrayIconExists(window), FALSE);
+  EXPECT_FALSE(IsWindow(window));
+}
+
+TEST_F(SilentMsgHandlerTest, OutsideAnUpgradeThereIsNoIconAndTheSessionMayEnd) {
+  struct Case {
+    bool update_mode, silent;
+  };
+  for (const Case& c : {Case{false, true}, Case{true, false}}) {
+    SCOPED_TRACE(testing::Message() << "update " << c.update_mode << " silent " << c.silent);
+    SetUpgrade(c.update_mode, c.silent);
+    CSilentMsgHanlder handler;
+    ASSERT_TRUE(handler.Create());
+    HWND window = handler.window();
+    BOOL icon = TRUE;
+    std::optional<DWORD> ended;
+    std::thread probe([&] {
+      Sleep(300);
+      icon = TrayIconExists(window);
+      LRESULT answer = 0;
+      SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, 0, SMTO_BLOCK, 5000,
+                          reinterpret_cast<PDWORD_PTR>(&answer));
+      ended = answer;
+      PostMessageW(window, kSilentInstallDone, 0, 0);
+    });
+    EXPECT_TRUE(handler.Run());
+    probe.join();
+    EXPECT_EQ(icon, FALSE);
+    EXPECT_EQ(ended, std::optional<DWORD>(TRUE));
+    EXPECT_TRUE(handler.balloons_shown().empty());
+  }
+}
+
+// Message boxes of this process with their text, found by class "#32770".
+struct BoxSearch {
+  int count = 0;
+  HWND last = nullptr;
+};
+BOOL CALLBACK CountBoxes(HWND window, LPARAM param) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  wchar_t kind[16] = {};
+  GetClassNameW(window, kind, 16);
+  if (pid == GetCurrentProcessId() && wcscmp(kind, L"#32770") == 0 && IsWindowVisible(window)) {
+    auto* search = reinterpret_cast<BoxSearch*>(param);
+    ++search->count;
+    search->last = window;
+  }
+  return TRUE;
+}
+
+// Before Vista no reason shows beside a refused session end: one box tells
+// the user, however often the session end is tried while it is open.
+TEST_F(SilentMsgHandlerTest, OnXpARefusalIsToldInOneMessageBox) {
+  OsFacts xp = ReadSystemOsFacts();
+  xp.major = 5;
+  xp.minor = 1;
+  OverrideOsFacts(&xp);
+  SetUpgrade(true, true);
+  auto handler = std::make_unique<CSilentMsgHanlder>();
+  ASSERT_TRUE(handler->Create());
+  HWND window = handler->window();
+  LRESULT answers[2] = {-1, -1};
+  BoxSearch boxes;
+  std::wstring shown;
+  std::thread probe([&] {
+    Sleep(300);
+    for (LRESULT& answer : answers) {
+      SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_BLOCK, 5000,
+                          reinterpret_cast<PDWORD_PTR>(&answer));
+      Sleep(500);
+    }
+    EnumWindows(&CountBoxes, reinterpret_cast<LPARAM>(&boxes));
+    if (boxes.last != nullptr) {
+      wchar_t text[256] = {};
+      // The message text is the box's static control 0xFFFF.
+      GetDlgItemTextW(boxes.last, 0xFFFF, text, 256);
+      shown = text;
+      PostMessageW(boxes.last, WM_COMMAND, IDOK, 0);
+    }
+    PostMessageW(window, kSilentInstallDone, 0, 0);
+  });
+  EXPECT_TRUE(handler->Run());
+  probe.join();
+  OverrideOsFacts(nullptr);
+  EXPECT_EQ(answers[0], FALSE);
+  EXPECT_EQ(answers[1], FALSE);
+  EXPECT_EQ(boxes.count, 1);
+  EXPECT_EQ(shown, Config().GetText(L"ID_UPDATE_PROMPT_LOGOFF"));
+}
+
+}  // namespace
+}  // namespace norvale
