@@ -105,9 +105,10 @@ TEST_F(FinishInstallTest, RestartQuestionAndProductStart) {
     EXPECT_EQ(standin::ReadCallsOf(L"SomProxy.dll", L"Install").size(), 1u);
     size_t starts = WaitForStarts(c.started ? 1 : 0);
     EXPECT_EQ(starts, c.started ? 1u : 0u);
-    if (c.started && starts == 1)
+    if (c.started && starts == 1) {
       EXPECT_NE(standin::ReadCallsOf(L"VIRiziRozo.exe", L"run")[0].find(L"/install"),
                 std::wstring::npos);
+    }
   }
   flags.need_reboot = false;
   flags.main_program_pending = false;

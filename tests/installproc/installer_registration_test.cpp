@@ -96,8 +96,12 @@ void ExpectRows(const std::vector<Row>& rows) {
     // Windows counts a string's terminator in when the writer left it out
     // and it follows in memory: compare what the value says.
     Value want{row.type, row.bytes};
-    if (row.type == REG_SZ) EXPECT_EQ(value.text(), want.text());
-    if (row.type == REG_DWORD) EXPECT_EQ(value.dword(), want.dword());
+    if (row.type == REG_SZ) {
+      EXPECT_EQ(value.text(), want.text());
+    }
+    if (row.type == REG_DWORD) {
+      EXPECT_EQ(value.dword(), want.dword());
+    }
   }
 }
 
