@@ -20,6 +20,7 @@
 #include "installproc/installer_variant.h"
 #include "installproc/test_support.h"
 #include "standin_record.h"
+#include "support/session_probe.h"
 #include "support/pending_renames.h"
 #include "support/run_program.h"
 #include "support/running_product.h"
@@ -52,14 +53,8 @@ bool MakeInstallerStoppingTheService(const std::wstring& copy) {
   return test::MakeVariant(original, copy, {{503, edited}});
 }
 
-// The tray's notification icon is there while NIM_MODIFY without changes succeeds.
-bool TrayIconExists(HWND tray) {
-  NOTIFYICONDATAW icon = {};
-  icon.cbSize = sizeof(icon);
-  icon.hWnd = tray;
-  icon.uID = 5769;
-  return Shell_NotifyIconW(NIM_MODIFY, &icon) != FALSE;
-}
+// The stand-in tray's notification icon.
+bool TrayIconExists(HWND tray) { return test::TrayIconExists(tray, 5769); }
 
 bool ServiceExists(const wchar_t* name) {
   UniqueService manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));

@@ -18,6 +18,7 @@
 #include "common/unique_handle.h"
 #include "common/wstr.h"
 #include "standin_record.h"
+#include "support/session_probe.h"
 #include "support/run_program.h"
 #include "support/test_paths.h"
 #include "trayipc/callback_server.h"
@@ -153,13 +154,8 @@ TEST_F(TrayConnectionTest, RefusedRegistrationSendsNothingMore) {
   SetRefusal(false);
 }
 
-bool IconExists(HWND window) {
-  NOTIFYICONDATAW icon = {};
-  icon.cbSize = sizeof(icon);
-  icon.hWnd = window;
-  icon.uID = 5769;
-  return Shell_NotifyIconW(NIM_MODIFY, &icon) != FALSE;
-}
+// The stand-in tray's notification icon.
+bool IconExists(HWND window) { return test::TrayIconExists(window, 5769); }
 
 TEST_F(TrayConnectionTest, TrayExitRequestEndsTheTrayProgram) {
   EnsureCallbackServer();

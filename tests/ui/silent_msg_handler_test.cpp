@@ -18,28 +18,15 @@
 #include "config/installer_exe.h"
 #include "install/install_proc.h"
 #include "support/run_program.h"
+#include "support/session_probe.h"
 #include "ui/silent_msg_handler.h"
 #include "ui/upgrade_prompt.h"
 
 namespace norvale {
 namespace {
 
-// 1 while the icon exists, 0 once it is gone.
-BOOL TrayIconExists(HWND window) {
-  NOTIFYICONDATAW probe = {};
-  probe.cbSize = sizeof(probe);
-  probe.hWnd = window;
-  probe.uID = kTrayIconId;
-  probe.uFlags = 0;
-  return Shell_NotifyIconW(NIM_MODIFY, &probe);
-}
-
-// Wine's own tool for the end of the session: 1 when some window refused it.
-std::optional<DWORD> EndSession() {
-  wchar_t system[MAX_PATH];
-  GetSystemDirectoryW(system, MAX_PATH);
-  return test::RunProgram(std::wstring(system) + L"\\wineboot.exe", L"--end-session", 60000);
-}
+bool TrayIconExists(HWND window) { return test::TrayIconExists(window, kTrayIconId); }
+using test::EndSession;
 
 class SilentMsgHandlerTest : public ::testing::Test {
  protected:
@@ -100,9 +87,9 @@ TEST_F(SilentMsgHandlerTest, SilentUpgradeShowsTheIconRefusesTheSessionEndAndCle
   EXPECT_EQ(balloons[2], Config().GetText(L"ID_UPDATE_PROMPT_DONE"));
   EXPECT_FALSE(handler->shutdown_blocked());
   EXPECT_GE(ran, 5000u);
-  EXPECT_EQ(TrayIconExists(window), TRUE) << "the icon stays until the window goes";
+  EXPECT_TRUE(TrayIconExists(window)) << "the icon stays until the window goes";
   handler.reset();
-  EXPECT_EQ(TrayIconExists(window), FALSE);
+  EXPECT_FALSE(TrayIconExists(window));
   EXPECT_FALSE(IsWindow(window));
 }
 

@@ -13,6 +13,7 @@
 #include "common/reg_key.h"
 #include "common/result_codes.h"
 #include "common/unique_handle.h"
+#include "support/session_probe.h"
 #include "support/run_program.h"
 #include "support/test_paths.h"
 #include "ui/silent_msg_handler.h"
@@ -22,20 +23,8 @@ namespace {
 
 constexpr DWORD kRunLimitMs = 180000;
 
-BOOL TrayIconExists(HWND window) {
-  NOTIFYICONDATAW probe = {};
-  probe.cbSize = sizeof(probe);
-  probe.hWnd = window;
-  probe.uID = kTrayIconId;
-  probe.uFlags = 0;
-  return Shell_NotifyIconW(NIM_MODIFY, &probe);
-}
-
-std::optional<DWORD> EndSession() {
-  wchar_t system[MAX_PATH];
-  GetSystemDirectoryW(system, MAX_PATH);
-  return test::RunProgram(std::wstring(system) + L"\\wineboot.exe", L"--end-session", 60000);
-}
+bool TrayIconExists(HWND window) { return test::TrayIconExists(window, kTrayIconId); }
+using test::EndSession;
 
 struct WindowSearch {
   DWORD pid;
@@ -106,7 +95,7 @@ TEST(SilentUpgradeTest, TrayIconAndSessionEndFollowTheUpgrade) {
   DWORD code = 1;
   GetExitCodeProcess(process.get(), &code);
   EXPECT_EQ(code, static_cast<DWORD>(kResultOk));
-  EXPECT_EQ(TrayIconExists(window), FALSE) << "the icon outlived the installer";
+  EXPECT_FALSE(TrayIconExists(window)) << "the icon outlived the installer";
   EXPECT_EQ(EndSession(), std::optional<DWORD>(0));
 }
 
