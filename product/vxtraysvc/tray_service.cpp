@@ -111,6 +111,10 @@ void WINAPI ServiceMain(DWORD argc, LPWSTR* argv) {
   g_status_handle = RegisterServiceCtrlHandlerExW(kServiceName, ControlHandler, nullptr);
   if (!g_status_handle) return;
   UniqueHandle stop(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  if (!stop) {
+    ReportState(SERVICE_STOPPED);
+    return;
+  }
   std::shared_ptr<server::TThreadPoolServer> server;
   try {
     server = MakeServer();
@@ -119,7 +123,7 @@ void WINAPI ServiceMain(DWORD argc, LPWSTR* argv) {
   }
   UniqueHandle thread;
   if (server) thread.reset(CreateThread(nullptr, 0, &ServeThread, server.get(), 0, nullptr));
-  if (!stop || !thread) {
+  if (!thread) {
     ReportState(SERVICE_STOPPED);
     return;
   }
@@ -127,8 +131,11 @@ void WINAPI ServiceMain(DWORD argc, LPWSTR* argv) {
   ReportState(SERVICE_RUNNING);
   WaitForSingleObject(stop.get(), INFINITE);
   server->stop();
-  // A client that keeps its connection open holds a worker; the process ends anyway.
-  WaitForSingleObject(thread.get(), 3000);
+  // A client that keeps its connection open holds a worker and keeps serve()
+  // from returning; the process ends anyway, so the server the thread still
+  // uses is left alive rather than destroyed under it.
+  if (WaitForSingleObject(thread.get(), 3000) == WAIT_TIMEOUT)
+    new std::shared_ptr<server::TThreadPoolServer>(server);
   ReportState(SERVICE_STOPPED);
 }
 

@@ -8,6 +8,9 @@ namespace norvale {
 // True when the path names an existing directory.
 bool IsDirectory(const std::wstring& path);
 
+// True when the path names an existing file (not a directory).
+bool IsFile(const std::wstring& path);
+
 // Creates the folder with every missing parent; true when it exists afterwards.
 // A trailing backslash is accepted; "C:\" keeps its own.
 bool CreateFolderTree(const std::wstring& folder);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <string>
 
+#include "common/folders.h"
 #include "common/result_codes.h"
 #include "common/run_flags.h"
 #include "common/unique_handle.h"
@@ -44,11 +45,6 @@ int SystemRestartPrompt(HWND owner) {
 
 std::atomic<RestartPromptFn> g_prompt{&SystemRestartPrompt};
 
-bool FileExists(const std::wstring& path) {
-  DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
 void WaitForProduct(const ReadinessWait& wait) {
   for (int attempt = 0; attempt < wait.attempts; ++attempt) {
     if (ProductReady()) return;
@@ -73,7 +69,7 @@ void FinishInstall(HWND window, const ReadinessWait& wait) {
   const InstallerConfig& config = Config();
   const std::wstring folder = config.install_folder;
   const std::wstring proxy = JoinPath(folder, L"safemon\\SomProxy.dll");
-  if (FileExists(proxy)) CallLibraryExport(proxy, L"Install");
+  if (IsFile(proxy)) CallLibraryExport(proxy, L"Install");
   ReportResult(kResultOk);
 
   const RebootFlags& flags = ProcessRebootFlags();

@@ -82,10 +82,8 @@ bool SetServiceStartType(const std::wstring& name, DWORD start_type) {
                               nullptr) != FALSE;
 }
 
-bool TerminateProcessById(DWORD pid) {
-  UniqueHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, pid));
-  return process && TerminateProcess(process.get(), 0) != FALSE;
-}
+// The registration's name for the script engine's kill.
+bool TerminateProcessById(DWORD pid) { return KillProcess(pid); }
 
 void InstallServices(const std::wstring& install_folder, bool update_mode,
                      const ServiceWaits& waits) {

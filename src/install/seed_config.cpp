@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "common/folders.h"
 #include "common/unique_handle.h"
 #include "common/wstr.h"
 #include "install/work_folder.h"
@@ -15,14 +16,9 @@ namespace {
 
 const DWORD kChannelBufferChars = 100;
 
-bool FileExists(const std::wstring& path) {
-  DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 // Starts the file anew in a fresh install or when it is missing.
 bool PrepareIniFile(const std::wstring& path, bool previous_installation) {
-  if (previous_installation && FileExists(path)) return true;
+  if (previous_installation && IsFile(path)) return true;
   return CreateUnicodeIniFile(path);
 }
 

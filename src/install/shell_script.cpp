@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "common/folders.h"
 #include "common/md5.h"
 #include "common/os_facts.h"
 #include "common/wstr.h"
@@ -30,11 +31,6 @@ std::wstring MarkerName(const std::wstring& folder) {
   uint8_t digest[16];
   Md5::Digest(folder.data(), folder.size() * sizeof(wchar_t), digest);
   return FormatW(L"%ls_%hs", kMarkerWord, Md5::ToHex(digest).c_str());
-}
-
-bool IsFolder(const std::wstring& path) {
-  DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 bool Exists(const std::wstring& path) {
@@ -176,7 +172,7 @@ void CShell::RunFileCommand(const Fields& fields) {
   auto remove = [&](const std::wstring& base) {
     const std::wstring path = JoinPath(base, fields[2]);
     if (folder) {
-      if (IsFolder(path)) DeleteTree(path, false);
+      if (IsDirectory(path)) DeleteTree(path, false);
     } else if (Exists(path)) {
       DeleteItem(path, false);
     }

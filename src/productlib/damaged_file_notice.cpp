@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "common/folders.h"
 #include "common/reg_key.h"
 #include "common/wstr.h"
 #include "productlib/trusted_files.h"
@@ -14,11 +15,6 @@ namespace norvale {
 namespace {
 
 std::atomic<NoticeBoxFn> g_notice_box{&MessageBoxW};
-
-bool IsFile(const std::wstring& path) {
-  DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 }  // namespace
 

@@ -15,9 +15,7 @@ void RequestWithDeadline(const std::wstring& url) {
   wchar_t cached[kCacheNameChars] = {};
   UniqueHandle done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   if (!done) {
-    if (SUCCEEDED(URLDownloadToCacheFileW(nullptr, url.c_str(), cached, kCacheNameChars, 0,
-                                          nullptr)))
-      DeleteFileW(cached);
+    RequestAndDiscard(url);
     return;
   }
   CUrlCallback callback(done.get(), GetTickCount() + kRequestDeadlineMs);

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "common/folders.h"
 #include "common/wstr.h"
 #include "productlib/product_abi.h"
 #include "productlib/product_resources.h"
@@ -13,11 +14,6 @@ namespace {
 std::wstring& Base() {
   static std::wstring base = kDefaultReportBase;
   return base;
-}
-
-bool IsFile(const std::wstring& path) {
-  DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 constexpr wchar_t kLocaleFile[] = L"UrlSettings.dll.locale";

@@ -1,6 +1,8 @@
 // The few GDI+ flat functions the skin needs, found with GetProcAddress.
 #include "som/gdiplus_runtime.h"
 
+#include "common/unique_handle.h"
+
 namespace norvale {
 namespace {
 
@@ -61,7 +63,10 @@ bool StartGdiPlus() {
     // Kept loaded for the life of the process once found; start-up has
     // normally loaded it already, and the same module is used then.
     HMODULE module = GetModuleHandleW(L"gdiplus.dll");
-    if (!module) module = LoadLibraryW(L"gdiplus.dll");
+    // A library loaded here that lacks an entry is given back, so a later
+    // attempt does not stack references.
+    UniqueModule loaded(module ? nullptr : LoadLibraryW(L"gdiplus.dll"));
+    if (!module) module = loaded.get();
     if (!module) return false;
     if (!Find(module, "GdiplusStartup", g.startup) || !Find(module, "GdiplusShutdown", g.shutdown) ||
         !Find(module, "GdipCreateBitmapFromStream", g.from_stream) ||
@@ -70,6 +75,7 @@ bool StartGdiPlus() {
         !Find(module, "GdipDisposeImage", g.dispose)) {
       return false;
     }
+    loaded.release();
     g.module = module;
   }
   StartupInput input = {1, nullptr, FALSE, FALSE};

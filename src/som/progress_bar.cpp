@@ -6,21 +6,17 @@ namespace norvale {
 C2LayerProgressBar::~C2LayerProgressBar() {
   if (ISomWndManager* manager = fill_.manager()) manager->RemoveElement(&fill_);
   if (ISomWndManager* manager = track_.manager()) manager->RemoveElement(&track_);
-  delete fill_image_;
-  delete track_image_;
 }
 
 void C2LayerProgressBar::Create(ISomWndManager* manager, HWND host, UINT track_png, UINT fill_png) {
   host_ = host;
-  delete fill_image_;
-  delete track_image_;
-  track_image_ = new CSomBitmap(track_png, 1);
-  fill_image_ = new CSomBitmap(fill_png, 1);
+  track_image_ = std::make_unique<CSomBitmap>(track_png, 1);
+  fill_image_ = std::make_unique<CSomBitmap>(fill_png, 1);
   // The fill is registered first so that it lies above the track in every
   // repaint of the window, not only when SetPos draws it.
-  fill_.SetImage(fill_image_, 0);
+  fill_.SetImage(fill_image_.get(), 0);
   fill_.Create(manager, 0, 0, 0, 0, 0, 0, 0, kSomAutoSize);
-  track_.SetImage(track_image_, 0);
+  track_.SetImage(track_image_.get(), 0);
   track_.Create(manager, 0, 0, 0, 0, 0, 0, 0, kSomAutoSize);
 }
 

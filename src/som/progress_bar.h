@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <memory>
+
 #include "som/som_bitmap.h"
 #include "som/som_controls.h"
 #include "som/som_manager.h"
@@ -31,9 +33,9 @@ class C2LayerProgressBar {
   HWND host_ = nullptr;
   int x_ = 0;
   int y_ = 0;
-  CSomBitmap* fill_image_ = nullptr;
+  std::unique_ptr<CSomBitmap> fill_image_;
   CSomImageWnd fill_;
-  CSomBitmap* track_image_ = nullptr;
+  std::unique_ptr<CSomBitmap> track_image_;
   CSomImageWnd track_;
 };
 

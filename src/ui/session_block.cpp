@@ -1,7 +1,5 @@
-// The shutdown-block reason calls, looked up in the system folder's User32.dll.
+// The shutdown-block reason calls, looked up where Windows has them.
 #include "ui/session_block.h"
-
-#include <string>
 
 namespace norvale {
 namespace {
@@ -14,16 +12,12 @@ struct ReasonCalls {
   DestroyReasonFn destroy = nullptr;
 };
 
-// User32.dll stays loaded for the life of any process with windows, so the
-// module reference taken here is never released.
+// User32.dll is one of the program's own imports, so it is loaded already;
+// the calls are missing before Vista.
 const ReasonCalls& Calls() {
   static const ReasonCalls calls = [] {
     ReasonCalls found;
-    wchar_t system[MAX_PATH];
-    UINT n = GetSystemDirectoryW(system, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) return found;
-    std::wstring path = std::wstring(system) + L"\\User32.dll";
-    HMODULE user32 = LoadLibraryW(path.c_str());
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
     if (user32 == nullptr) return found;
     found.create = reinterpret_cast<CreateReasonFn>(
         reinterpret_cast<void*>(GetProcAddress(user32, "ShutdownBlockReasonCreate")));
@@ -35,8 +29,6 @@ const ReasonCalls& Calls() {
 }
 
 }  // namespace
-
-bool HasShutdownBlockReason() { return Calls().create != nullptr && Calls().destroy != nullptr; }
 
 bool CreateShutdownBlockReason(HWND window, const wchar_t* reason) {
   return Calls().create != nullptr && Calls().create(window, reason) != FALSE;

@@ -8,8 +8,6 @@
 
 namespace norvale {
 
-// Whether this system has the shutdown-block reason calls at all.
-bool HasShutdownBlockReason();
 // Shows `reason` for `window`; false when no reason could be shown.
 bool CreateShutdownBlockReason(HWND window, const wchar_t* reason);
 // Removes the reason of `window`; false when there was none to remove.
