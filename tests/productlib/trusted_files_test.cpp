@@ -44,9 +44,11 @@ NoticeRecord* g_notice = nullptr;
 
 constexpr wchar_t kBrowserLog[] = L"C:\\report\\browser.log";
 
-// Download pages the stand-in browser was started with.
-int DownloadPagesOpened() {
-  for (int i = 0; i < 50 && GetFileAttributesW(kBrowserLog) == INVALID_FILE_ATTRIBUTES; ++i)
+// Download pages the stand-in browser was started with since the log was
+// removed, waiting up to `wait_ms` for the first.
+int DownloadPagesOpened(DWORD wait_ms) {
+  for (DWORD waited = 0; waited < wait_ms && GetFileAttributesW(kBrowserLog) == INVALID_FILE_ATTRIBUTES;
+       waited += 100)
     Sleep(100);
   UniqueFile log(CreateFileW(kBrowserLog, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                              OPEN_EXISTING, 0, nullptr));
@@ -208,6 +210,7 @@ TEST(DamagedFileNotice, UntrustedLibraryIsNotLoadedAndTheNoticeFollowsTheAnswer)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     RegDeleteKeyW(HKEY_LOCAL_MACHINE, kExperience);
+    DeleteFileW(kBrowserLog);
     if (c.consent) {
       RegKey key;
       ASSERT_EQ(key.Create(HKEY_LOCAL_MACHINE, kExperience, KEY_ALL_ACCESS), ERROR_SUCCESS);
@@ -226,9 +229,9 @@ TEST(DamagedFileNotice, UntrustedLibraryIsNotLoadedAndTheNoticeFollowsTheAnswer)
       EXPECT_EQ(record.boxes.back().owner, nullptr) << "retried without owner";
     }
     // The report itself is checked against a real endpoint by the report tests.
-    if (c.accepted) {
-      EXPECT_EQ(DownloadPagesOpened(), 1);
-    }
+    // A declined notice opens nothing: a second is long enough for a page
+    // that would have been opened to show.
+    EXPECT_EQ(DownloadPagesOpened(c.accepted ? 5000 : 1000), c.accepted ? 1 : 0);
   }
   RegDeleteKeyW(HKEY_LOCAL_MACHINE, kExperience);
 }

@@ -45,10 +45,10 @@ bool InstallerCarriesBaseLibrary() {
   return found;
 }
 
-#define REQUIRE_BASE_LIBRARY()                                                         \
-  if (!InstallerCarriesBaseLibrary())                                                  \
-  GTEST_SKIP() << "Installer.exe has no base library resource yet: every run ends at " \
-                  "the workspace"
+// Every run below needs the base library resource; without it a run ends at
+// the workspace, which must fail these tests rather than skip them.
+#define REQUIRE_BASE_LIBRARY() \
+  ASSERT_TRUE(InstallerCarriesBaseLibrary()) << "Installer.exe has no base library resource"
 
 // Runs the program under test with `arguments` (and environment variables
 // replaced) and returns its exit code; this thread's windows keep answering
