@@ -4,6 +4,9 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "common/os_facts.h"
+#include "common/wstr.h"
+
 namespace norvale {
 
 bool IsDirectory(const std::wstring& path) {
@@ -23,6 +26,15 @@ bool CreateFolderTree(const std::wstring& folder) {
   if (IsDirectory(path)) return true;
   SHCreateDirectoryExW(nullptr, path.c_str(), nullptr);
   return IsDirectory(path);
+}
+
+std::wstring DefaultInstallFolder() {
+  // The WOW64 fact rather than IsOS(OS_WOW6432): Windows XP's shlwapi exports
+  // IsOS by ordinal only, and a by-name import would keep the program from loading.
+  int folder = CurrentOsFacts().wow64 ? CSIDL_PROGRAM_FILESX86 : CSIDL_PROGRAM_FILES;
+  wchar_t path[MAX_PATH] = {};
+  if (FAILED(SHGetFolderPathW(nullptr, folder, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
+  return JoinPath(path, L"Norvale\\Vanta Security");
 }
 
 }  // namespace norvale

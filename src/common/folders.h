@@ -15,4 +15,8 @@ bool IsFile(const std::wstring& path);
 // A trailing backslash is accepted; "C:\" keeps its own.
 bool CreateFolderTree(const std::wstring& folder);
 
+// The default install folder: Program Files (the 32-bit one on 64-bit
+// Windows) with "\Norvale\Vanta Security"; empty when the system names none.
+std::wstring DefaultInstallFolder();
+
 }  // namespace norvale

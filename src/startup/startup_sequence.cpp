@@ -16,9 +16,11 @@
 #include "config/installer_config.h"
 #include "install/delayed_delete.h"
 #include "install/find_window.h"
+#include "install/install_proc.h"
 #include "install/install_steps.h"
 #include "install/pre_install_checks.h"
 #include "install/reboot.h"
+#include "install/silent_sequence.h"
 #include "productlib/product_abi.h"
 #include "productlib/public_dll_helper.h"
 #include "productlib/self_protection.h"
@@ -26,15 +28,17 @@
 #include "report/ref_link.h"
 #include "report/url_settings.h"
 #include "som/gdiplus_runtime.h"
+#include "som/som_skin.h"
 #include "startup/channel_name.h"
 #include "startup/command_options.h"
 #include "startup/compat_cleanup.h"
 #include "startup/elevation.h"
 #include "startup/product_facts.h"
 #include "startup/single_instance.h"
-#include "startup/startup_seams.h"
 #include "trayipc/callback_server.h"
 #include "trayipc/tray_connection.h"
+#include "ui/main_dlg.h"
+#include "ui/message_box.h"
 #include "startup/workspace.h"
 
 namespace norvale {
@@ -47,15 +51,12 @@ struct Run {
   UniqueHandle mutex;
   bool com = false;
   bool ole = false;
-  bool window_module = false;
 
   // The clean-up every exit shares (closing steps 20, 22 and 24).
   int Leave(int code) {
     mutex.reset();
     if (!workspace.empty()) ScheduleFolderDeletion(workspace);
     workspace.clear();
-    if (window_module) CurrentStartupSeams().term_window_module();
-    window_module = false;
     if (ole) OleUninitialize();
     if (com) CoUninitialize();
     ole = com = false;
@@ -112,33 +113,27 @@ int RunSilentPath() {
   if (config.previous_installation &&
       MustReleaseSelfProtection(CurrentOsFacts().IsXp(),
                                 QuerySelfProtection(GetCurrentProcessId())) &&
-      !CurrentStartupSeams().release_self_protection(config.install_folder))
+      !ReleaseSelfProtection(config.install_folder))
     return kResultSelfProtection;
-  return CurrentStartupSeams().run_silent_sequence();
+  return RunSilentSequence();
 }
 
-int RunInteractivePath(HINSTANCE instance, int show) {
-  const StartupSeams& seams = CurrentStartupSeams();
+int RunInteractivePath(int show) {
   // gdiplus.dll is already loaded by now; a failed start leaves the skin's
   // images empty rather than ending the run.
-  StartGdiPlus();
-  Config().show = true;
-  seams.prepare_interactive();
-  int code = seams.run_main_window(instance, show);
-  StopGdiPlus();
+  const bool gdiplus = StartGdiPlus();
+  InstallerConfig& config = Config();
+  config.show = true;
+  // The configured face list as it stands; the main window narrows it to an
+  // installed face when it switches to its language.
+  Skin().fonts.SetFaceName(config.GetText(L"font").c_str());
+  SetDefaultMessageBoxTexts();
+  int code = RunMainWindow(show);
+  if (gdiplus) StopGdiPlus();
   return code;
 }
 
 }  // namespace
-
-std::wstring DefaultInstallFolder() {
-  // The WOW64 fact rather than IsOS(OS_WOW6432): Windows XP's shlwapi exports
-  // IsOS by ordinal only, and a by-name import would keep the program from loading.
-  int folder = CurrentOsFacts().wow64 ? CSIDL_PROGRAM_FILESX86 : CSIDL_PROGRAM_FILES;
-  wchar_t path[MAX_PATH] = {};
-  if (FAILED(SHGetFolderPathW(nullptr, folder, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
-  return JoinPath(path, L"Norvale\\Vanta Security");
-}
 
 void ConnectInstallSteps() {
   SetInstallStep(InstallStep::kRefreshProductRecord, &RefreshProductRecordStep);
@@ -148,8 +143,7 @@ bool MustReleaseSelfProtection(bool is_xp, unsigned long protection_answer) {
   return is_xp || protection_answer == 0;
 }
 
-int RunInstaller(HINSTANCE instance, const wchar_t* command_line, int show) {
-  const StartupSeams& seams = CurrentStartupSeams();
+int RunInstaller(HINSTANCE, const wchar_t* command_line, int show) {
   InstallerConfig& config = Config();
   Run run;
 
@@ -201,14 +195,12 @@ int RunInstaller(HINSTANCE instance, const wchar_t* command_line, int show) {
 
   INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_BAR_CLASSES};
   InitCommonControlsEx(&controls);
-  seams.init_window_module(instance);
-  run.window_module = true;
   InitCallbackServer();
   StartCallbackServer();
 
   ConnectInstallSteps();
   const bool silent = config.silent;
-  int code = silent ? RunSilentPath() : RunInteractivePath(instance, show);
+  int code = silent ? RunSilentPath() : RunInteractivePath(show);
 
   if (code == kResultOk) {
     std::wstring link = BuildRefLink();
@@ -218,7 +210,7 @@ int RunInstaller(HINSTANCE instance, const wchar_t* command_line, int show) {
   ReleaseCallbackServer();
   CloseTrayConnection();
   run.mutex.reset();
-  if (!silent) seams.stop_interactive_install();
+  if (!silent) EndInstallProc();
   if (!run.workspace.empty()) ScheduleFolderDeletion(run.workspace);
   run.workspace.clear();
   if (ProcessRunFlags().reboot_on_exit) RebootSystem();

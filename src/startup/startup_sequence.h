@@ -5,16 +5,14 @@
 
 #include <string>
 
+#include "common/folders.h"  // DefaultInstallFolder
+
 namespace norvale {
 
 // Prepares the workspace and the configuration, applies the command line,
 // keeps a single elevated instance, runs the interactive or silent path and
 // cleans up. Returns the process exit code.
 int RunInstaller(HINSTANCE instance, const wchar_t* command_line, int show);
-
-// The silent path's default install folder: Program Files (the 32-bit one on
-// 64-bit Windows) with "\Norvale\Vanta Security".
-std::wstring DefaultInstallFolder();
 
 // Plugs start-up's own work into the install steps: the product record is
 // gathered again once the install has registered the copied product.

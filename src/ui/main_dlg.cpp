@@ -1,0 +1,434 @@
+// The main window: creation with the pre-install checks, commands, the
+// install request, progress and the end of the run.
+#include "ui/main_dlg.h"
+
+#include "common/reg_key.h"
+#include "common/result_codes.h"
+#include "common/run_flags.h"
+#include "config/installer_config.h"
+#include "install/finish_install.h"
+#include "install/install_proc.h"
+#include "install/os_capability.h"
+#include "install/pre_install_checks.h"
+#include "install/work_folder.h"
+#include "report/browser_launch.h"
+#include "som/som_skin.h"
+#include "ui/language_switch.h"
+#include "ui/message_box.h"
+#include "ui/window_placement.h"
+
+namespace norvale {
+namespace {
+
+constexpr COLORREF kWhite = 0xFFFFFF;
+constexpr COLORREF kOptionsTextColour = 0xFFAE00;
+constexpr COLORREF kCaptionColour = 0x505050;
+constexpr int kInstallButtonWidth = 206;
+constexpr int kInstallButtonHeight = 36;
+constexpr int kOptionsButtonWidth = 80;
+constexpr int kOptionsButtonHeight = 22;
+constexpr int kWindowIconResource = 128;
+constexpr DWORD kMainStyle = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_SYSMENU;
+constexpr DWORD kMainExStyle = WS_EX_APPWINDOW | WS_EX_CONTROLPARENT | WS_EX_WINDOWEDGE;
+const wchar_t kExperienceKey[] = L"SOFTWARE\\NorvaleVantaSecurity\\Experience";
+
+void WriteUserExperience(bool joined) {
+  RegKey key;
+  if (key.Create(HKEY_LOCAL_MACHINE, kExperienceKey, KEY_SET_VALUE) == ERROR_SUCCESS)
+    key.WriteDword(L"UserExperience", joined ? 1 : 0);
+}
+
+void SetWindowIcons(HWND window) {
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  auto icon = [instance](int metric_x, int metric_y) {
+    return static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kWindowIconResource),
+                                         IMAGE_ICON, GetSystemMetrics(metric_x),
+                                         GetSystemMetrics(metric_y), LR_SHARED));
+  };
+  SendMessageW(window, WM_SETICON, ICON_BIG,
+               reinterpret_cast<LPARAM>(icon(SM_CXICON, SM_CYICON)));
+  SendMessageW(window, WM_SETICON, ICON_SMALL,
+               reinterpret_cast<LPARAM>(icon(SM_CXSMICON, SM_CYSMICON)));
+}
+
+// The message a work-folder failure of the install procedure shows.
+const wchar_t* WorkFolderMessage(int code) {
+  switch (code) {
+    case kResultNotInternalDisk:
+      return L"ERROR_TEMPNOUDISK";
+    case kResultNoDiskSpace:
+      return L"ERROR_TEMPNODISKSPACE";
+    case kResultFolderNotWritable:
+      return L"ERROR_TEMPUNWRITEABLE";
+    default:
+      return L"ERROR_TEMPNOTAVAILABLE";
+  }
+}
+
+}  // namespace
+
+HWND CMainDlg::Create() {
+  RECT rect = {0, 0, kMainWidth, kMainHeight};
+  return CWindowImpl<CMainDlg>::Create(nullptr, rect, L"", kMainStyle, kMainExStyle);
+}
+
+void CMainDlg::End(int report_code) {
+  if (ended_) return;
+  ended_ = true;
+  if (report_code != kResultOk) ReportResult(report_code);
+  DestroyWindow();
+  PostQuitMessage(0);
+}
+
+void CMainDlg::Refuse(const wchar_t* key, int code) {
+  ShowConfigMessage(m_hWnd, key);
+  End(code);
+}
+
+void CMainDlg::CreateElements() {
+  const InstallerConfig& config = Config();
+  CSomSkin& skin = Skin();
+  const uint32_t shown = kSomVisible | kSomAutoSize;
+
+  close_button_.SetFaceImage(&skin.close_button);
+  close_button_.Create(this, 0, 0, 0, 0, 0, 0, kCloseCommand, shown);
+  if (!config.language_forced) {
+    language_button_.set_background(&skin.language_button);
+    language_button_.Create(this, 0, 0, 0, 0, 0, 0, kLanguageCommand, shown);
+    language_button_.SetText(L"");
+    language_name_.set_default_font(1);
+    language_name_.SetDefaultColor(kWhite);
+    language_name_.SetText(ActiveLanguageName().c_str());
+    language_name_.Create(this, 0, 0, 0, 0, 0, 0, 0, shown);
+  }
+  globe_.Create(this, 0, 0, 400, 12, 18, 18, 0, kSomVisible);
+  globe_.SetImage(&skin.globe, 0);
+
+  install_button_.set_background(&skin.install_button);
+  install_button_.set_text_colour(kWhite);
+  install_button_.set_bold(true);
+  install_button_.Create(this, 0, 0, 0, 0, kInstallButtonWidth, kInstallButtonHeight,
+                         kInstallCommand, kSomVisible);
+  install_button_.SetText(config.GetText(L"install").c_str());
+
+  options_button_.set_text_colour(kOptionsTextColour);
+  options_button_.Create(this, 0, 0, 0, 0, kOptionsButtonWidth, kOptionsButtonHeight,
+                         kOptionsCommand, shown);
+  options_button_.SetIcon(&skin.panel_closed_arrow, 0, false);
+  options_button_.SetText(config.GetText(L"custom").c_str());
+
+  licence_box_.Create(this, 0, 0, 0, 0, 0, 0, kLicenceBoxCommand, shown);
+  experience_box_.Create(this, 0, 0, 0, 0, 0, 0, kExperienceBoxCommand, shown);
+  // A check set before creation would be cleared by it.
+  licence_box_.SetCheck(true);
+  experience_box_.SetCheck(true);
+
+  progress_.Create(this, m_hWnd, kSkinProgressTrack, kSkinProgressFill);
+
+  licence_line_.set_default_font(1);
+  licence_line_.SetTextFormat(config.GetText(L"check").c_str(), kLicenceLinkCommand,
+                              kPrivacyLinkCommand);
+  licence_line_.Create(this, 0, 0, 0, 0, 0, 0, 0, shown);
+  experience_line_.set_default_font(1);
+  experience_line_.SetTextFormat(config.GetText(L"configcheck").c_str(), kExperienceLinkCommand);
+  experience_line_.Create(this, 0, 0, 0, 0, 0, 0, 0, shown);
+  caption_.set_default_font(6);
+  caption_.SetDefaultColor(kCaptionColour);
+  caption_.SetText(config.GetText(L"intstalling_text").c_str());
+  caption_.Create(this, 0, 0, 0, 0, 0, 0, 0, kSomAutoSize);
+}
+
+void CMainDlg::OnCreate() {
+  if (CMessageLoop* loop = CMessageLoop::ForThisThread()) loop->AddMessageFilter(this);
+  SetWindowIcons(m_hWnd);
+  SetWindowTextW(m_hWnd, Config().GetText(L"title").c_str());
+  banner_ = nullptr;
+  installing_ = false;
+  SetMessageBoxOwner(m_hWnd);
+
+  CreateElements();
+  banner_ = BannerFor(static_cast<UINT>(Config().GetTextInt(L"image")));
+  SetWindowPos(m_hWnd, nullptr, 0, 0, kMainWidth, kMainHeight,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (!options_.m_hWnd) options_.Create(m_hWnd);
+
+  SwitchLanguage(Config().language);
+  if (!RunStartupChecks()) return;
+
+  ApplyTexts(Config().language, false);
+  CenterOnWorkArea(m_hWnd);
+  Layout();
+  FollowWithShadow();
+}
+
+bool CMainDlg::RunStartupChecks() {
+  const InstallerConfig& config = Config();
+  if (!IsSupportedWindows()) {
+    Refuse(L"ERROR_NOSUPPORTWIN2K", kResultUnsupportedWindows);
+    return false;
+  }
+  if (config.conflict.id != 0) {
+    experience_box_.SetVisible(true);
+    experience_line_.SetVisible(true);
+    install_button_.SetText(config.GetText(L"install").c_str());
+    Refuse(config.conflict.message_key.c_str(), config.conflict.exit_code);
+    return false;
+  }
+  int code = kResultOk;
+  const RunFlags& flags = ProcessRunFlags();
+  if (!CheckPendingReboot(flags.post, flags.post_wait, &code)) {
+    End(code);
+    return false;
+  }
+  if (!CheckInstalledVersion()) {
+    Refuse(L"ERROR_NEWER_VERSION_INSTALLED", kResultNewerInstalled);
+    return false;
+  }
+  if (config.cleaner.id != 0) {
+    Refuse(config.cleaner.message_key.c_str(), config.cleaner.exit_code);
+    return false;
+  }
+  code = GetInstallProc()->result_code();
+  if (code != kResultOk) {
+    Refuse(WorkFolderMessage(code), code);
+    return false;
+  }
+  return true;
+}
+
+void CMainDlg::ApplyTexts(const std::wstring& language, bool validate) {
+  const InstallerConfig& config = Config();
+  if (!config.language_forced) {
+    language_name_.SetText(L"");
+    language_name_.set_default_font(1);
+    language_name_.SetText(ActiveLanguageName().c_str());
+    language_name_.SetDefaultColor(kWhite);
+  }
+  install_button_.SetText(config.GetText(L"install").c_str());
+  options_button_.SetText(L"");
+  options_button_.SetText(config.GetText(L"custom").c_str());
+  options_button_.set_text_colour(kOptionsTextColour);
+
+  licence_line_.set_default_font(1);
+  licence_line_.SetTextFormat(config.GetText(L"check").c_str(), kLicenceLinkCommand,
+                              kPrivacyLinkCommand);
+  caption_.set_default_font(6);
+  caption_.SetText(config.GetText(L"intstalling_text").c_str());
+  caption_.SetDefaultColor(kCaptionColour);
+  experience_line_.set_default_font(1);
+  experience_line_.SetTextFormat(config.GetText(L"configcheck").c_str(), kExperienceLinkCommand);
+
+  if (config.previous_installation) {
+    install_button_.SetText(config.GetText(L"update").c_str());
+    for (CSomWnd* element : std::initializer_list<CSomWnd*>{
+             &options_button_, &experience_box_, &caption_, &experience_line_,
+             &language_button_, &globe_, &language_name_})
+      element->SetVisible(false);
+  } else {
+    install_button_.SetText(config.GetText(L"install").c_str());
+    WriteUserExperience(true);
+  }
+
+  banner_ = BannerFor(static_cast<UINT>(config.GetTextInt(L"image")));
+  if (options_.m_hWnd) options_.SetLanguage(language, validate);
+  Layout();
+  RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+}
+
+void CMainDlg::OnCommand(UINT id) {
+  const InstallerConfig& config = Config();
+  switch (id) {
+    case kCloseCommand:
+      End(kResultOk);
+      break;
+    case kInstallCommand:
+      OnInstallRequest();
+      break;
+    case kOptionsCommand:
+      ToggleOptions();
+      break;
+    case kLicenceBoxCommand:
+      // Nothing is installed before the licence is accepted.
+      install_button_.Enable(licence_box_.GetCheck());
+      break;
+    case kLicenceLinkCommand:
+      OpenUrlInBrowser(config.GetText(L"license_link"));
+      break;
+    case kPrivacyLinkCommand:
+      OpenUrlInBrowser(config.GetText(L"privacy_link"));
+      break;
+    case kLanguageCommand:
+      if (!config.language_forced) ShowLanguageMenu();
+      break;
+    case kExperienceBoxCommand:
+      WriteUserExperience(experience_box_.GetCheck());
+      break;
+    case kExperienceLinkCommand:
+      OpenUrlInBrowser(config.GetText(L"user_link"));
+      break;
+    default:
+      if (id >= kLanguageItemFirst) OnLanguageChosen(id - kLanguageItemFirst);
+      break;
+  }
+}
+
+void CMainDlg::OnInstallRequest() {
+  InstallerConfig& config = Config();
+  // The licence box guards the button; a click that reaches here regardless
+  // must not install either.
+  if (!licence_box_.GetCheck()) return;
+  options_.CheckFolder(true);
+  if (options_.state() != kFolderValid) {
+    if (config.previous_installation) {
+      End(kResultOk);
+    } else if (options_.m_hWnd && !IsWindowVisible(options_.m_hWnd)) {
+      ::PostMessageW(m_hWnd, WM_COMMAND, kOptionsCommand, 0);
+    }
+    return;
+  }
+  if (config.previous_installation) {
+    ShowWindow(m_hWnd, SW_HIDE);
+    if (!ReleaseSelfProtection(config.install_folder)) {
+      End(kResultSelfProtection);
+      return;
+    }
+    ShowWindow(m_hWnd, SW_SHOWDEFAULT);
+    FollowWithShadow();
+    RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  } else {
+    config.SetInstallFolder(options_.GetFolder(), false);
+  }
+  if (!IsFolderWriteable(config.install_folder)) {
+    ShowConfigMessage(m_hWnd, L"ERROR_NOTWRITEABLE");
+    return;
+  }
+  installing_ = true;
+  if (!GetInstallProc()->RequestInstall(m_hWnd, config.install_folder.c_str())) {
+    // The worker is gone: nothing will ever report progress.
+    installing_ = false;
+    End(kResultNoInstallProc);
+    return;
+  }
+  close_button_.Enable(false);
+  ShowWindow(options_.m_hWnd, SW_HIDE);
+  for (CSomWnd* element : std::initializer_list<CSomWnd*>{
+           &install_button_, &options_button_, &licence_box_, &licence_line_, &experience_box_,
+           &experience_line_, &globe_, &language_name_, &language_button_})
+    element->SetVisible(false);
+  caption_.SetVisible(true);
+  progress_.SetPosition(0, 270);
+  progress_.SetVisible(true);
+  SetWindowPos(m_hWnd, nullptr, 0, 0, kMainWidth, kInstallingHeight,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  FollowWithShadow();
+}
+
+void CMainDlg::OnProgress(LPARAM progress) {
+  const unsigned done = LOWORD(progress), goal = HIWORD(progress);
+  if (goal == 0) return;
+  progress_.SetPos(static_cast<unsigned>(static_cast<double>(done) / goal * 100.0));
+  if (done == goal) SetTimer(m_hWnd, kEndOfInstallTimer, 200, nullptr);
+}
+
+void CMainDlg::OnEndOfInstall() {
+  KillTimer(m_hWnd, kEndOfInstallTimer);
+  const int code = GetInstallProc()->result_code();
+  if (code == kResultOk) {
+    FinishInstall(m_hWnd);
+    installing_ = false;
+    close_button_.Enable(true);
+    End(kResultOk);
+    return;
+  }
+  if (code == kResultFileMissing) ShowConfigMessage(m_hWnd, L"ERROR_TEMPNOFILE");
+  End(code);
+}
+
+void CMainDlg::ShowLanguageMenu() {
+  HMENU menu = CreatePopupMenu();
+  if (!menu) return;
+  const std::wstring& current = Config().language;
+  for (size_t i = 0;; ++i) {
+    const std::wstring code = OfferedLanguageCode(i);
+    if (code.empty()) break;
+    UINT flags = MF_STRING | (code == current ? MF_CHECKED : 0);
+    AppendMenuW(menu, flags, kLanguageItemFirst + i, OfferedLanguageName(i).c_str());
+  }
+  POINT corner = {language_button_.rect().right, language_button_.rect().bottom};
+  ClientToScreen(m_hWnd, &corner);
+  TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RIGHTALIGN, corner.x, corner.y, 0, m_hWnd, nullptr);
+  DestroyMenu(menu);
+}
+
+void CMainDlg::OnLanguageChosen(size_t index) {
+  const std::wstring code = OfferedLanguageCode(index);
+  if (code.empty() || !SwitchLanguage(code)) return;
+  language_name_.set_default_font(1);
+  ApplyTexts(code, true);
+}
+
+CSomBitmap* CMainDlg::BannerFor(UINT id) {
+  if (id == 0) return nullptr;
+  std::unique_ptr<CSomBitmap>& image = banners_[id];
+  if (!image) image = std::make_unique<CSomBitmap>(id);
+  return image.get();
+}
+
+bool CMainDlg::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam,
+                                    LRESULT& result) {
+  if (ProcessMessage(hwnd, msg, wparam, lparam, result) && msg != WM_DESTROY) return true;
+  result = 0;
+  switch (msg) {
+    case WM_CREATE:
+      OnCreate();
+      return true;
+    case WM_DESTROY:
+      if (CMessageLoop* loop = CMessageLoop::ForThisThread()) loop->RemoveMessageFilter(this);
+      if (MessageBoxOwner() == hwnd) SetMessageBoxOwner(nullptr);
+      return true;
+    case WM_SIZE:
+      Layout();
+      return true;
+    case WM_CLOSE:
+      if (!installing_) End(kResultOk);
+      return true;
+    case WM_SHOWWINDOW:
+      if (!shadow_.m_hWnd) shadow_.Create(hwnd);
+      if (wparam) FollowWithShadow();
+      ShowWindow(shadow_.m_hWnd, wparam ? SW_SHOWNOACTIVATE : SW_HIDE);
+      return false;
+    case WM_WINDOWPOSCHANGED:
+      PlaceOptionsWindow();
+      FollowWithShadow();
+      return false;
+    case WM_COMMAND:
+      if (wparam == kProgressCommand) {
+        OnProgress(lparam);
+      } else if (HIWORD(wparam) == 0) {
+        OnCommand(LOWORD(wparam));
+      }
+      return true;
+    case WM_TIMER:
+      if (wparam != kEndOfInstallTimer) return false;
+      OnEndOfInstall();
+      return true;
+    case WM_LBUTTONDOWN:
+      // Not taken by an element: the background drags the window.
+      ::SendMessageW(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
+      return true;
+    default:
+      return false;
+  }
+}
+
+int RunMainWindow(int show) {
+  CMessageLoop loop;
+  auto window = std::make_unique<CMainDlg>();
+  HWND hwnd = window->Create();
+  if (hwnd && IsWindow(hwnd)) ShowWindow(hwnd, show);
+  const int code = loop.Run();
+  window.reset();
+  return code;
+}
+
+}  // namespace norvale

@@ -1,0 +1,106 @@
+// The interactive installer's window: banner, install (or update) button,
+// licence and user-experience lines, language menu, the options panel below
+// it and, once the install runs, its progress. It starts the install
+// procedure, shows its progress and ends the message loop when it is over.
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "som/progress_bar.h"
+#include "som/shadow.h"
+#include "som/som_controls.h"
+#include "som/som_manager.h"
+#include "som/som_text.h"
+#include "som/som_window.h"
+#include "ui/config_dlg.h"
+#include "ui/window_buttons.h"
+
+namespace norvale {
+
+// Element and command ids of the main window.
+enum MainCommand : UINT {
+  kCloseCommand = 8,
+  kInstallCommand = 5000,
+  kOptionsCommand = 5001,
+  kLicenceBoxCommand = 5002,
+  kLicenceLinkCommand = 5006,
+  kPrivacyLinkCommand = 5007,
+  kLanguageCommand = 5008,
+  kExperienceBoxCommand = 5009,
+  kExperienceLinkCommand = 5010,
+  kLanguageItemFirst = 10000,
+};
+constexpr UINT_PTR kEndOfInstallTimer = 1001;
+constexpr int kMainWidth = 552;
+constexpr int kMainHeight = 434;
+constexpr int kInstallingHeight = 366;
+
+class CMainDlg : public CWindowImpl<CMainDlg>, public CSomWndManager, public CMessageFilter {
+ public:
+  static const wchar_t* ClassName() { return L"VXNorvaleInstallerClass"; }
+  static UINT ClassStyle() { return 0; }
+
+  CMainDlg() = default;
+  ~CMainDlg() override { DestroyWindow(); }
+
+  HWND Create();
+  // Every text in the current language; validate makes the options window
+  // report an invalid folder.
+  void ApplyTexts(const std::wstring& language, bool validate);
+  // Reports a nonzero code, destroys the window and ends the message loop with 0.
+  void End(int report_code);
+
+  bool ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam,
+                            LRESULT& result) override;
+  BOOL PreTranslateMessage(MSG*) override { return FALSE; }
+  void PaintBackground(HDC hdc, const RECT* rect) override;
+
+ private:
+  void OnCreate();
+  void CreateElements();
+  // The refusals before the window is shown; false when the window ended.
+  bool RunStartupChecks();
+  void Layout();
+  void OnCommand(UINT id);
+  void OnInstallRequest();
+  void OnProgress(LPARAM progress);
+  void OnEndOfInstall();
+  void ToggleOptions();
+  void ShowLanguageMenu();
+  void OnLanguageChosen(size_t index);
+  void FollowWithShadow();
+  void PlaceOptionsWindow();
+  CSomBitmap* BannerFor(UINT id);
+  void Refuse(const wchar_t* key, int code);
+
+  CConfigDlg options_;
+  bool installing_ = false;
+  bool ended_ = false;
+
+  CSomWndTipImpl<CSomButton3> close_button_;
+  CSomButton4 language_button_;
+  CSomTextWnd language_name_;
+  CSomImageWnd globe_;
+  CSomButton4 install_button_;
+  CIconButton options_button_;
+  CLFCheckBox licence_box_;
+  CLFCheckBox experience_box_;
+  C2LayerProgressBar progress_;
+  CSomTextWnd licence_line_;
+  CSomTextWnd experience_line_;
+  CSomTextWnd caption_;
+
+  CShadow shadow_;
+  CSomBitmap* banner_ = nullptr;
+  std::map<UINT, std::unique_ptr<CSomBitmap>> banners_;
+};
+
+// Creates the main window, shows it with `show` and runs the thread's message
+// loop until the window ends it; returns the loop's exit value.
+int RunMainWindow(int show);
+
+}  // namespace norvale

@@ -1,0 +1,87 @@
+// The main window's geometry: element layout, background, the options panel
+// below it and the shadow around both.
+#include "config/installer_config.h"
+#include "som/som_skin.h"
+#include "ui/main_dlg.h"
+
+namespace norvale {
+
+void CMainDlg::Layout() {
+  if (!m_hWnd) return;
+  RECT client;
+  GetClientRect(m_hWnd, &client);
+  const int width = client.right;
+
+  SetElementPos(&close_button_, width - close_button_.Width() - 10, 10);
+  if (!Config().language_forced) {
+    SetElementPos(&language_button_, close_button_.rect().left - language_button_.Width() - 20,
+                  10);
+    SetElementPos(&language_name_, language_button_.rect().left - language_name_.Width() - 14,
+                  12);
+    SetElementPos(&globe_, language_name_.rect().left - globe_.Width() - 6, 10);
+  }
+  SetElementPos(&install_button_, (width - install_button_.Width()) / 2, 310);
+  SetElementPos(&caption_, (width - caption_.Width()) / 2, 311);
+
+  const int group = licence_box_.Width() + 5 + licence_line_.Width();
+  const int left = (width - group) / 2;
+  const int licence_y = install_button_.Height() + 328;
+  SetElementPos(&licence_box_, left, licence_y);
+  SetElementPos(&licence_line_, left + licence_box_.Width() + 5, licence_y);
+  const int experience_y = licence_y + licence_box_.Height() + 5;
+  SetElementPos(&experience_box_, left, experience_y);
+  SetElementPos(&experience_line_, left + experience_box_.Width() + 5, experience_y);
+
+  SetElementPos(&options_button_, width - options_button_.Width() - 10,
+                426 - options_button_.Height());
+}
+
+void CMainDlg::PaintBackground(HDC hdc, const RECT*) {
+  RECT client;
+  GetClientRect(m_hWnd, &client);
+  CSomSkin& skin = Skin();
+  CSomBitmap9Part& background = installing_ ? skin.main_background_alt : skin.main_background;
+  background.DrawStretched(hdc, 0, 0, client.right, client.bottom, 0);
+  if (banner_) banner_->Draw(hdc, client.right / 2 - skin.banner_frame.GetCellWidth() / 2, 68, 0);
+}
+
+void CMainDlg::ToggleOptions() {
+  if (!options_.m_hWnd) return;
+  if (IsWindowVisible(options_.m_hWnd)) {
+    ShowWindow(options_.m_hWnd, SW_HIDE);
+    options_button_.SetIcon(&Skin().panel_closed_arrow, 0, false);
+  } else {
+    RECT frame;
+    GetWindowRect(m_hWnd, &frame);
+    SetWindowPos(options_.m_hWnd, nullptr, frame.left, frame.bottom, frame.right - frame.left,
+                 kOptionsPanelHeight, SWP_NOACTIVATE | SWP_NOZORDER);
+    ShowWindow(options_.m_hWnd, SW_SHOWNOACTIVATE);
+    options_button_.SetIcon(&Skin().panel_open_arrow, 0, false);
+  }
+  FollowWithShadow();
+}
+
+void CMainDlg::PlaceOptionsWindow() {
+  if (!options_.m_hWnd) return;
+  RECT frame, panel;
+  GetWindowRect(m_hWnd, &frame);
+  GetWindowRect(options_.m_hWnd, &panel);
+  const int panel_width = panel.right - panel.left;
+  const int left = frame.left + (frame.right - frame.left - panel_width) / 2;
+  SetWindowPos(options_.m_hWnd, nullptr, left, frame.bottom, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CMainDlg::FollowWithShadow() {
+  if (!shadow_.m_hWnd || !m_hWnd) return;
+  RECT area;
+  GetWindowRect(m_hWnd, &area);
+  if (options_.m_hWnd && IsWindowVisible(options_.m_hWnd)) {
+    RECT panel;
+    GetWindowRect(options_.m_hWnd, &panel);
+    UnionRect(&area, &area, &panel);
+  }
+  shadow_.FollowRect(area);
+}
+
+}  // namespace norvale

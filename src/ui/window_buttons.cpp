@@ -1,0 +1,86 @@
+// The options button and the folder button.
+#include "ui/window_buttons.h"
+
+#include "som/som_fonts.h"
+#include "som/som_gdi.h"
+#include "som/som_skin.h"
+
+namespace norvale {
+namespace {
+
+void DrawButtonText(HDC hdc, const std::wstring& text, bool bold, bool enabled, COLORREF colour,
+                    RECT box, UINT format) {
+  if (text.empty()) return;
+  SavedTextState saved(hdc);
+  SetBkMode(hdc, TRANSPARENT);
+  SelectObject(hdc, SkinFont(bold ? 6 : 1));
+  SetTextColor(hdc, enabled ? colour : kSomDisabledTextColour);
+  // DT_PATH_ELLIPSIS may shorten the text it is given; draw from a copy.
+  std::wstring shown = text;
+  DrawTextW(hdc, shown.data(), static_cast<int>(shown.size()), &box, format);
+}
+
+}  // namespace
+
+void CIconButton::SetText(const wchar_t* text) {
+  text_ = text ? text : L"";
+  tip_ = text_;
+  UpdateLayout();
+}
+
+void CIconButton::SetIcon(CSomBitmap* icon, int cell, bool icon_left) {
+  icon_ = icon;
+  icon_cell_ = cell;
+  icon_left_ = icon_left;
+  Redraw();
+}
+
+void CIconButton::UpdateLayout() {
+  int width = 0;
+  if (icon_) width += icon_->GetCellWidth();
+  if (!text_.empty()) width += MeasureText(SkinFont(1), text_).cx;
+  if (icon_ && !text_.empty()) width += 15;
+  ResizeTo(width, Height());
+  Redraw();
+}
+
+void CIconButton::Paint(HDC hdc, int, int) {
+  const int cell = link_style_ ? kCellNormal : StateCell();
+  if (background_) background_->DrawHorizontal(hdc, 0, 0, Width(), cell);
+  int icon_width = 0;
+  if (icon_) {
+    icon_width = icon_->GetCellWidth();
+    const int x = icon_left_ ? 5 : Width() - icon_width - 5;
+    // The arrow strip has a face per state like the button itself.
+    icon_->Draw(hdc, x, (Height() - icon_->GetCellHeight()) / 2, cell);
+  }
+  RECT box = {2, 2, Width() - 2, Height() - 2};
+  UINT format = DT_PATH_ELLIPSIS | DT_SINGLELINE | DT_VCENTER;
+  if (icon_ && icon_left_) box.left = icon_width + 10;
+  if (icon_ && !icon_left_) {
+    box.right = Width() - icon_width - 5 - 4;
+    format |= DT_RIGHT;
+  }
+  DrawButtonText(hdc, text_, bold_, IsEnabled(), text_colour_, box, format);
+}
+
+void CPathButton::SetText(const wchar_t* text) {
+  CSomButton4::SetText(text);
+  tip_ = text_;
+}
+
+void CPathButton::Paint(HDC hdc, int, int) {
+  const int cell = link_style_ ? kCellNormal : StateCell();
+  int height = Height();
+  if (background_) {
+    background_->DrawHorizontal(hdc, 0, 0, Width(), cell);
+    height = background_->GetCellHeight();
+  }
+  if (icon_) icon_->Draw(hdc, content_x_, (Height() - icon_->GetCellHeight()) / 2, icon_cell_);
+  // The right 34 pixels of the box hold its browse mark.
+  RECT box = {2, 2, Width() - 34, height - 2};
+  DrawButtonText(hdc, text_, bold_, IsEnabled(), text_colour_, box,
+                 DT_PATH_ELLIPSIS | DT_SINGLELINE | DT_VCENTER);
+}
+
+}  // namespace norvale
