@@ -1,0 +1,292 @@
+#!/usr/bin/env bash
+# Pictures of the installer's windows as a user meets them: each scene runs
+# Installer.exe in a fresh prefix copied from the template, on its own Xvfb
+# display with xcompmgr composing the layered shadow, drives it with xdotool
+# and saves the window with its shadow as a PNG.
+#
+# Usage: tools/render-windows.sh [build-folder] [out-folder]
+#        (defaults: build, docs/images; build Installer.exe first)
+#
+# Every wait polls for the state it needs (a window mapped, a menu open, the
+# picture no longer changing, the progress bar's fill) with a time limit.
+set -uo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$top/build}
+out=${2:-$top/docs/images}
+installer="$build/bin/Installer.exe"
+config="$top/src/resources/config/installer.ini"
+[ -f "$installer" ] || { echo "render-windows: no $installer (build it first)" >&2; exit 2; }
+for tool in xcompmgr xdotool import convert Xvfb; do
+  command -v "$tool" >/dev/null || { echo "render-windows: $tool is missing (tools/deps.sh installs it)" >&2; exit 2; }
+done
+template=$("$top/tools/wine-template.sh" win64) || exit 2
+mkdir -p "$out" || exit 2
+out=$(cd "$out" && pwd)
+
+# The shadow reaches this far beyond the window on every side.
+shadow=20
+# Points of the main window a user clicks, in client coordinates; they follow
+# the window's layout (552 by 434, close button 22 wide at 10 from the right
+# edge, the language button 20 further left, the install button centred at
+# y 310, the options button above y 426 at 10 from the right edge).
+install_point="276 328"
+language_point="489 21"
+options_point="500 414"
+# A row through the middle of the progress bar (placed at y 270) while installing.
+bar_row=272
+
+prefix="" xvfb_pid="" comp_pid="" wine_pid="" frames=""
+end_scene() {
+  if [ -n "$prefix" ]; then
+    WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true
+    rm -rf "$prefix"
+  fi
+  [ -n "$comp_pid" ] && kill "$comp_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  [ -n "$frames" ] && rm -rf "$frames"
+  prefix="" xvfb_pid="" comp_pid="" wine_pid="" frames=""
+}
+trap end_scene EXIT
+trap 'exit 130' INT TERM
+
+fail() { echo "render-windows: $*" >&2; end_scene; return 1; }
+
+# Starts a fresh prefix and display; the optional function $1 prepares the
+# prefix (registry, files) before the installer starts.
+start_scene() {
+  prefix=$(mktemp -d "${TMPDIR:-/tmp}/norvale-render.XXXXXX")
+  frames=$(mktemp -d "${TMPDIR:-/tmp}/norvale-frames.XXXXXX")
+  cp -a "$template/." "$prefix/" || { fail "cannot copy the template prefix"; return 1; }
+  export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  unset DISPLAY
+  for n in $(seq 90 190); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1024x768x24 +extension Composite -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 1 50); do
+      [ -e "/tmp/.X11-unix/X$n" ] && break
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    if [ -e "/tmp/.X11-unix/X$n" ]; then export DISPLAY=":$n"; break; fi
+    xvfb_pid=""
+  done
+  [ -n "${DISPLAY:-}" ] || { fail "no free X display"; return 1; }
+  xcompmgr >/dev/null 2>&1 &
+  comp_pid=$!
+  if [ $# -ge 1 ]; then "$1" || { fail "preparing the prefix failed"; return 1; }; fi
+  wine "$installer" >/dev/null 2>&1 &
+  wine_pid=$!
+}
+
+# Geometry "x y w h" of each mapped window of the installer process.
+installer_windows() {
+  local id
+  for id in $(xdotool search --onlyvisible --class 'installer\.exe' 2>/dev/null); do
+    xdotool getwindowgeometry --shell "$id" 2>/dev/null |
+      awk -F= '/^X=/{x=$2} /^Y=/{y=$2} /^WIDTH=/{w=$2} /^HEIGHT=/{h=$2} END{if (w > 1 && h > 1) print x, y, w, h}'
+  done
+}
+
+# "x y w h" of the main window: the installer's only mapped window with a title.
+main_window() {
+  local id
+  for id in $(xdotool search --onlyvisible --class 'installer\.exe' 2>/dev/null); do
+    [ -n "$(xdotool getwindowname "$id" 2>/dev/null)" ] || continue
+    xdotool getwindowgeometry --shell "$id" |
+      awk -F= '/^X=/{x=$2} /^Y=/{y=$2} /^WIDTH=/{w=$2} /^HEIGHT=/{h=$2} END{print x, y, w, h}'
+    return 0
+  done
+  return 1
+}
+
+# ImageMagick geometry of the union of the installer's mapped windows: the
+# shadow already covers the main window and the unfolded options panel.
+union_geometry() {
+  installer_windows | awk '
+    NR == 1 { l = $1; t = $2; r = $1 + $3; b = $2 + $4 }
+    NR > 1 { if ($1 < l) l = $1; if ($2 < t) t = $2
+             if ($1 + $3 > r) r = $1 + $3; if ($2 + $4 > b) b = $2 + $4 }
+    END { if (NR) printf "%dx%d+%d+%d\n", r - l, b - t, l, t }'
+}
+
+# Polls the command "$@" every 0.1 s for at most $1 seconds.
+poll() {
+  local limit=$1; shift
+  local tries=$((limit * 10))
+  while [ $tries -gt 0 ]; do
+    "$@" && return 0
+    sleep 0.1
+    tries=$((tries - 1))
+  done
+  return 1
+}
+
+main_shown() { main_window >/dev/null; }
+any_shown() { [ -n "$(installer_windows)" ]; }
+# The union is taller than the main window with its shadow: the panel is open.
+options_shown() {
+  local g h; g=$(union_geometry); h=${g#*x}; h=${h%%+*}
+  set -- $(main_window) || return 1
+  [ -n "$g" ] && [ "$h" -gt $(( $4 + 2 * shadow + 40 )) ]
+}
+window_count() { installer_windows | wc -l; }
+
+# Waits until two screenshots of geometry $1 taken 0.15 s apart are equal.
+wait_still() {
+  local geometry=$1 previous="" current
+  for _ in $(seq 1 60); do
+    current=$(import -window root -crop "$geometry" +repage ppm:- 2>/dev/null | md5sum)
+    [ "$current" = "$previous" ] && return 0
+    previous=$current
+    sleep 0.15
+  done
+  return 1
+}
+
+# Saves geometry $1 of the screen as $out/$2 once it is still.
+shoot() {
+  wait_still "$1" || echo "render-windows: $2 kept changing; taken as it was" >&2
+  import -window root -crop "$1" +repage -strip "$out/$2" || return 1
+  echo "render-windows: wrote $out/$2 ($1)"
+}
+
+# Clicks client point "$1 $2" of the main window.
+click_main() {
+  set -- "$1" "$2" $(main_window) || return 1
+  xdotool mousemove $(( $3 + $1 )) $(( $4 + $2 )) click 1
+}
+
+park_mouse() { xdotool mousemove 1 1; }
+
+# Scenes -------------------------------------------------------------------
+
+scene_main() {  # $1: picture; $2: optional prefix preparation
+  start_scene ${2:+"$2"} || return 1
+  poll 60 main_shown || { fail "$1: the main window did not appear"; return 1; }
+  park_mouse
+  shoot "$(union_geometry)" "$1"
+  end_scene
+}
+
+# An existing installation: the product's App Paths entry names a folder whose
+# config.ini keeps the English interface.
+prepare_update() {
+  local folder='C:\Program Files (x86)\Norvale\Vanta Security'
+  local unix="$prefix/drive_c/Program Files (x86)/Norvale/Vanta Security"
+  mkdir -p "$unix" && printf '[UI]\r\nlanguage=en\r\n' > "$unix/config.ini" || return 1
+  wine reg add 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\App Paths\VIRiziRozo.exe' \
+    /v Path /t REG_SZ /d "$folder" /f /reg:32 >/dev/null 2>&1
+}
+
+# A conflicting product: its uninstall entry names an existing program, so
+# the start-up check refuses with its message.
+prepare_conflict() {
+  wine reg add 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Pelmora Antivirus' \
+    /v UninstallString /t REG_SZ /d 'C:\windows\notepad.exe' /f /reg:32 >/dev/null 2>&1
+}
+
+scene_options() {
+  start_scene || return 1
+  poll 60 main_shown || { fail "options: the main window did not appear"; return 1; }
+  click_main $options_point
+  poll 10 options_shown || { fail "options: the panel did not unfold"; return 1; }
+  park_mouse
+  shoot "$(union_geometry)" main-options.png
+  end_scene
+}
+
+scene_message_box() {
+  start_scene prepare_conflict || return 1
+  poll 60 any_shown || { fail "message box: nothing appeared"; return 1; }
+  park_mouse
+  shoot "$(union_geometry)" message-box.png
+  end_scene
+}
+
+# Picks a language from the language menu with the keyboard, as a user would.
+scene_language() {  # $1: language code as the configuration lists it
+  local code=$1 index before
+  index=$(sed -n 's/^languages=//p' "$config" | head -n 1 | tr -d '\r' | tr ';' '\n' |
+          awk -v c="$code" '$0 == c { print NR; exit }')
+  [ -n "$index" ] || { echo "render-windows: $code is not a configured language" >&2; return 1; }
+  start_scene || return 1
+  poll 60 main_shown || { fail "$code: the main window did not appear"; return 1; }
+  wait_still "$(union_geometry)" >/dev/null
+  before=$(window_count)
+  click_main $language_point
+  menu_open() { [ "$(window_count)" -gt "$before" ]; }
+  menu_closed() { [ "$(window_count)" -le "$before" ]; }
+  poll 10 menu_open || { fail "$code: the language menu did not open"; return 1; }
+  # The first Down selects the first item.
+  for _ in $(seq 1 "$index"); do xdotool key Down; done
+  xdotool key Return
+  poll 10 menu_closed || { fail "$code: the language menu did not close"; return 1; }
+  park_mouse
+  shoot "$(union_geometry)" "main-$code.png"
+  end_scene
+}
+
+# Share of the progress bar's fill in frame $1 (0 to 1): fill pixels are
+# blue, the track is grey.
+fill_share() {
+  convert "$1" -crop "${bar_width}x1+$bar_x+$bar_y" +repage -fx 'b - r > 0.3' \
+    -format '%[fx:mean]' info: 2>/dev/null
+}
+
+# Clicks install and takes frames until the window goes; keeps the frame
+# nearest 40 % and the last one taken while the window was still there.
+scene_install() {
+  local attempt geometry n best best_gap last share gap
+  for attempt in 1 2 3; do
+    start_scene || return 1
+    poll 60 main_shown || { fail "install: the main window did not appear"; return 1; }
+    wait_still "$(union_geometry)" >/dev/null
+    local before; before=$(main_window)
+    click_main $install_point
+    park_mouse
+    shrunk() { [ "$(main_window)" != "$before" ]; }
+    poll 30 shrunk || { fail "install: the window did not change to installing"; return 1; }
+    geometry=$(union_geometry)
+    set -- $(main_window)
+    local gx gy; gx=${geometry#*+}; gy=${gx#*+}; gx=${gx%%+*}
+    bar_x=$(( $1 - gx )); bar_y=$(( $2 - gy + bar_row )); bar_width=$3
+    n=0 last=""
+    while main_shown && [ $n -lt 600 ]; do
+      n=$((n + 1))
+      import -window root -crop "$geometry" +repage "$frames/$(printf %04d $n).png" 2>/dev/null
+      # Only a frame taken while the window still stands counts.
+      main_shown && last="$frames/$(printf %04d $n).png"
+    done
+    best="" best_gap=""
+    for frame in "$frames"/*.png; do
+      share=$(fill_share "$frame") || continue
+      gap=$(awk -v s="$share" 'BEGIN { g = s - 0.4; if (g < 0) g = -g; if (s < 0.3 || s > 0.6) g = 9; print g }')
+      if [ "$gap" != 9 ] && { [ -z "$best" ] || awk -v a="$gap" -v b="$best_gap" 'BEGIN { exit !(a < b) }'; }; then
+        best=$frame best_gap=$gap
+      fi
+    done
+    if [ -n "$last" ]; then
+      convert "$last" -strip "$out/main-finished.png" && echo "render-windows: wrote $out/main-finished.png"
+    fi
+    if [ -n "$best" ]; then
+      convert "$best" -strip "$out/main-installing.png" &&
+        echo "render-windows: wrote $out/main-installing.png (bar at $(fill_share "$best"))"
+      end_scene
+      return 0
+    fi
+    echo "render-windows: install attempt $attempt: no frame between 30 and 60 %" >&2
+    end_scene
+  done
+  return 1
+}
+
+status=0
+scene_main main-fresh.png || status=1
+scene_main main-update.png prepare_update || status=1
+scene_options || status=1
+scene_message_box || status=1
+scene_language zh-CN || status=1
+scene_language ru || status=1
+scene_install || status=1
+exit $status
