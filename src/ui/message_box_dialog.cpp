@@ -5,6 +5,7 @@
 #include "som/som_skin.h"
 #include "ui/message_box.h"
 #include "ui/message_box_layout.h"
+#include "ui/window_placement.h"
 
 namespace norvale {
 namespace {
@@ -127,25 +128,7 @@ void CMsgBoxDialog::FitToLines(HWND hwnd) {
   SetWindowPos(hwnd, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   UpdateWindow(hwnd);
-  CentreOnOwner(hwnd);
-}
-
-void CMsgBoxDialog::CentreOnOwner(HWND hwnd) {
-  // An owner that cannot be seen (hidden or minimised) is no place to centre on.
-  HWND owner = GetWindow(hwnd, GW_OWNER);
-  const bool on_owner = owner && IsWindowVisible(owner) && !IsIconic(owner);
-  MONITORINFO monitor = {};
-  monitor.cbSize = sizeof(monitor);
-  if (!GetMonitorInfoW(MonitorFromWindow(on_owner ? owner : hwnd, MONITOR_DEFAULTTONEAREST),
-                       &monitor))
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &monitor.rcWork, 0);
-  RECT owner_rect = {};
-  if (on_owner) GetWindowRect(owner, &owner_rect);
-  RECT box;
-  GetWindowRect(hwnd, &box);
-  const POINT origin = CenteredOrigin({box.right - box.left, box.bottom - box.top},
-                                      on_owner ? &owner_rect : nullptr, monitor.rcWork);
-  SetWindowPos(hwnd, nullptr, origin.x, origin.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  CenterOnWorkArea(hwnd);
 }
 
 void CMsgBoxDialog::Layout(int cx, int cy) {

@@ -46,7 +46,6 @@ class CMsgBoxDialog : public CLFDialog {
   void OnInitDialog(HWND hwnd);
   void CreateButtons();
   void FitToLines(HWND hwnd);
-  void CentreOnOwner(HWND hwnd);
   void Layout(int cx, int cy);
 
   std::vector<std::unique_ptr<CSomTextWnd>> lines_;

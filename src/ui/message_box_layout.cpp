@@ -56,14 +56,4 @@ std::array<POINT, 3> MessageButtonOrigins(SIZE client) {
   return origins;
 }
 
-POINT CenteredOrigin(SIZE size, const RECT* owner, const RECT& work_area) {
-  const RECT& around = owner ? *owner : work_area;
-  LONG x = (around.left + around.right - size.cx) / 2;
-  LONG y = (around.top + around.bottom - size.cy) / 2;
-  // Inside the work area; a box larger than it keeps its top-left corner visible.
-  x = std::max(std::min(x, work_area.right - size.cx), work_area.left);
-  y = std::max(std::min(y, work_area.bottom - size.cy), work_area.top);
-  return {x, y};
-}
-
 }  // namespace norvale

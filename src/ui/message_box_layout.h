@@ -35,8 +35,4 @@ std::vector<POINT> MessageLineOrigins(const std::vector<SIZE>& lines, bool has_l
 // bottom right of the client, 10 pixels apart.
 std::array<POINT, 3> MessageButtonOrigins(SIZE client);
 
-// Where a window of `size` goes to be centred on `owner` (null: on the work
-// area), moved inside the work area where it would stick out of it.
-POINT CenteredOrigin(SIZE size, const RECT* owner, const RECT& work_area);
-
 }  // namespace norvale

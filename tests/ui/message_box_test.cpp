@@ -19,6 +19,7 @@
 #include "ui/message_box.h"
 #include "ui/message_box_dialog.h"
 #include "ui/message_box_layout.h"
+#include "ui/window_placement.h"
 
 namespace norvale {
 namespace {
