@@ -5,12 +5,15 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "common/folders.h"
 #include "common/reg_key.h"
 #include "common/result_codes.h"
 #include "common/wstr.h"
+#include "installproc/installer_variant.h"
 #include "installproc/reference_tree.h"
 #include "support/run_program.h"
 #include "support/test_paths.h"
@@ -37,6 +40,7 @@ constexpr POINT kOptionsArrow = {531, 415};
 constexpr POINT kCloseButton = {531, 21};
 constexpr POINT kLanguageButton = {489, 21};
 constexpr int kLicenceRowY = 36 + 328 + 8;  // through the middle of the licence box
+constexpr int kProgressRowY = 272;           // through the progress bar while installing
 
 std::wstring Installer() { return test::BinFile(L"Installer.exe"); }
 
@@ -137,6 +141,19 @@ TEST(MainWindowTest, LicenceGatesTheInstallAndAClickInstallsAsTheSilentPathDoes)
   ClickClient(session.main, kInstallButton.x, kInstallButton.y);
   EXPECT_TRUE(WaitUntil([&] { return ClientHeight(session.main) == 366; }, 10000))
       << "the window did not change to its progress view";
+
+  // The bar fills from the left: its filled width only grows on the way.
+  const COLORREF track = test::ClientPixel(session.main, 550, kProgressRowY);
+  std::vector<int> widths;
+  while (WaitForSingleObject(session.program.process.get(), 100) == WAIT_TIMEOUT &&
+         IsWindowVisible(session.main)) {
+    int filled = 0;
+    while (filled < 552 && test::ClientPixel(session.main, filled, kProgressRowY) != track)
+      filled += 4;
+    if (filled < 552 && (widths.empty() || widths.back() != filled)) widths.push_back(filled);
+  }
+  EXPECT_GE(widths.size(), 2u) << "the progress never moved";
+  EXPECT_TRUE(std::is_sorted(widths.begin(), widths.end())) << "the progress went back";
 
   auto code = test::WaitForExit(session.program.process.get(), kInstallLimitMs);
   ASSERT_TRUE(code.has_value()) << "the installer did not end";
@@ -286,6 +303,37 @@ TEST(MainWindowTest, ConflictingProductIsRefusedInABoxBeforeTheWindowShows) {
   EXPECT_FALSE(IsDirectory(DefaultInstallFolder()));
   RegDeleteKeyW(HKEY_LOCAL_MACHINE,
                 L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Pelmora Antivirus");
+}
+
+TEST(MainWindowTest, ForcedLanguageHasNoMenuAndInstallsInThatLanguage) {
+  // The same installer with its configuration forcing Spanish.
+  auto config = test::ReadFileResource(Installer(), 502);
+  ASSERT_TRUE(config.has_value());
+  std::wstring text(reinterpret_cast<const wchar_t*>(config->data()), config->size() / 2);
+  const size_t header = text.find(L"[default]");
+  ASSERT_NE(header, std::wstring::npos);
+  const size_t appname = text.find(L"appname=en", header);
+  ASSERT_NE(appname, std::wstring::npos);
+  text.replace(appname, 10, L"appname=es");
+  text.insert(text.find(L'\n', header) + 1, L"force_lang=1\r\n");
+  const std::string bytes(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+  const std::wstring forced = test::TempPath() + L"ForcedInstaller.exe";
+  ASSERT_TRUE(test::MakeVariant(Installer(), forced, {{502, bytes}}));
+
+  Session session;
+  session.program = test::StartProgram(forced, L"");
+  ASSERT_TRUE(session.program.process);
+  session.main = test::WaitForVisibleWindow(session.program, kMainClass, kWindowLimitMs);
+  ASSERT_NE(session.main, nullptr);
+  Sleep(700);
+  ClickClient(session.main, kLanguageButton.x, kLanguageButton.y);
+  EXPECT_EQ(test::WaitForVisibleWindow(session.program, L"#32768", 2000), nullptr)
+      << "a forced language offered the language menu";
+
+  ClickClient(session.main, kInstallButton.x, kInstallButton.y);
+  auto code = test::WaitForExit(session.program.process.get(), kInstallLimitMs);
+  ASSERT_EQ(code, std::optional<DWORD>(kResultOk));
+  EXPECT_EQ(IniValue(DefaultInstallFolder() + L"\\config.ini", L"UI", L"language"), L"es");
 }
 
 }  // namespace
