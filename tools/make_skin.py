@@ -189,14 +189,15 @@ def chevron(up):
 def close_button(img, state, ox, cw, ch):
     if state in (1, 2):
         fill_rounded(img, 0, 0, cw, ch, 3, CLOSE_RED if state == 1 else (0xB8, 0x0D, 0x1C), ox=ox)
-    c = WHITE if state in (1, 2) else glyph_colour(state if state == 3 else 0)
+    # Normally on the main window's blue title band.
+    c = WHITE if state in (0, 1, 2) else glyph_colour(3)
     stroke_line(img, cw / 2 - 4, ch / 2 - 4, cw / 2 + 4, ch / 2 + 4, 1.5, c, ox=ox)
     stroke_line(img, cw / 2 + 4, ch / 2 - 4, cw / 2 - 4, ch / 2 + 4, 1.5, c, ox=ox)
 
 
 def language_button(img, state, ox, cw, ch):
     flat_icon_face(img, state, ox, cw, ch)
-    c = glyph_colour(state)
+    c = WHITE if state == 0 else glyph_colour(state)  # on the blue title band
     stroke_line(img, cw / 2 - 4, ch / 2 - 1.5, cw / 2, ch / 2 + 2.5, 1.5, c, ox=ox)
     stroke_line(img, cw / 2, ch / 2 + 2.5, cw / 2 + 4, ch / 2 - 1.5, 1.5, c, ox=ox)
 
@@ -218,13 +219,19 @@ def check_box(img, n, ox, cw, ch):
         fill_rounded(img, 5, 5, 12, 12, 1, FACE_FILLS[state], ox=ox)
 
 
+HEADER_HEIGHT = 44
+
+
 def main_background():
     # Columns: a 4-pixel left edge (x1 4) and the stretched body (x2 5, no right edge);
     # rows: header to y 290, the stretched band to 360, footer below.
     img = Image(5, 434)
     for y in range(434):
-        if y < 290:
-            rgb = mix((0xEA, 0xF3, 0xFC), WHITE, min(1.0, y / 200.0))
+        if y < HEADER_HEIGHT:
+            # The title band the white language name and the light glyphs sit on.
+            rgb = mix((0x1B, 0x66, 0xC9), (0x28, 0x86, 0xE4), y / float(HEADER_HEIGHT))
+        elif y < 290:
+            rgb = mix((0xEA, 0xF3, 0xFC), WHITE, min(1.0, (y - HEADER_HEIGHT) / 160.0))
         elif y < 360:
             rgb = WHITE
         else:
@@ -296,7 +303,7 @@ def logo(variant):
 
 def globe():
     img = Image(18, 18)
-    c = TEXT_GREY
+    c = WHITE  # on the blue title band
     ring(img, 9, 9, 7, 1.2, c)
     for y in range(18):
         for x in range(18):

@@ -1,7 +1,6 @@
 // The finish step after progress 100.
 #include "install/finish_install.h"
 
-#include <atomic>
 #include <string>
 
 #include "common/folders.h"
@@ -13,37 +12,24 @@
 #include "install/install_file.h"
 #include "install/install_proc.h"
 #include "productlib/trusted_files.h"
+#include "ui/message_box.h"
 
 namespace norvale {
 namespace {
 
 constexpr wchar_t kReadinessMutex[] = L"Global\\0FB40CC1-AFF9-441d-8D9B-9F285AD8F637__";
 
-// The system box has only OK and Cancel: name them as the configuration does
-// while the box is being shown.
-HHOOK g_box_hook = nullptr;
-
-LRESULT CALLBACK NameButtons(int code, WPARAM wparam, LPARAM lparam) {
-  if (code == HCBT_ACTIVATE) {
-    HWND box = reinterpret_cast<HWND>(wparam);
-    const InstallerConfig& config = Config();
-    SetDlgItemTextW(box, IDOK, config.GetText(L"ID_RESTART_LATER").c_str());
-    SetDlgItemTextW(box, IDCANCEL, config.GetText(L"ID_RESTART_NOW").c_str());
-  }
-  return CallNextHookEx(g_box_hook, code, wparam, lparam);
-}
-
-int SystemRestartPrompt(HWND owner) {
+// The skinned box relabelled for the question; the ordinary captions come
+// back afterwards so that later boxes do not offer to restart.
+bool UserWantsRestartNow(HWND window) {
   const InstallerConfig& config = Config();
-  g_box_hook = SetWindowsHookExW(WH_CBT, &NameButtons, nullptr, GetCurrentThreadId());
-  int answer = MessageBoxW(owner, config.GetText(L"NEED_REBOOT").c_str(),
-                           config.GetText(L"title").c_str(), MB_OKCANCEL | MB_ICONINFORMATION);
-  if (g_box_hook != nullptr) UnhookWindowsHookEx(g_box_hook);
-  g_box_hook = nullptr;
-  return answer;
+  SetMessageBoxTexts(config.GetText(L"title"), config.GetText(L"ID_RESTART_LATER"),
+                     config.GetText(L"ID_RESTART_NOW"), L"", L"", L"", L"", L"", L"");
+  const int answer = ShowMessageBox(window, static_cast<UINT>(config.GetTextInt(L"poplogo")),
+                                    config.GetText(L"NEED_REBOOT"), kBoxOkCancel);
+  SetDefaultMessageBoxTexts();
+  return answer == kRestartNow;
 }
-
-std::atomic<RestartPromptFn> g_prompt{&SystemRestartPrompt};
 
 void WaitForProduct(const ReadinessWait& wait) {
   for (int attempt = 0; attempt < wait.attempts; ++attempt) {
@@ -53,10 +39,6 @@ void WaitForProduct(const ReadinessWait& wait) {
 }
 
 }  // namespace
-
-void SetRestartPrompt(RestartPromptFn prompt) {
-  g_prompt.store(prompt != nullptr ? prompt : &SystemRestartPrompt);
-}
 
 bool ProductReady() {
   UniqueHandle mutex(OpenMutexW(MUTANT_QUERY_STATE, FALSE, kReadinessMutex));
@@ -74,7 +56,7 @@ void FinishInstall(HWND window, const ReadinessWait& wait) {
 
   const RebootFlags& flags = ProcessRebootFlags();
   if (flags.need_reboot.load() && !config.silent) {
-    if (g_prompt.load()(window) == kRestartNow) {
+    if (UserWantsRestartNow(window)) {
       ProcessRunFlags().reboot_on_exit = true;
       return;
     }

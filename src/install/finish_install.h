@@ -7,16 +7,9 @@
 
 namespace norvale {
 
-// Answers of the restart question.
+// Answers of the restart question; closing the box counts as restart now.
 constexpr int kRestartLater = IDOK;      // first button
 constexpr int kRestartNow = IDCANCEL;    // second button
-
-// Asks whether to restart now (owner may be null). The default is a system
-// message box with the configured texts; the skinned message box replaces it
-// once it exists, and tests answer through it.
-using RestartPromptFn = int (*)(HWND owner);
-// Null restores the default.
-void SetRestartPrompt(RestartPromptFn prompt);
 
 // The readiness wait before the product starts: `attempts` looks for the
 // product's readiness mutex, `pause_ms` apart.

@@ -9,21 +9,16 @@
 #include "config/installer_config.h"
 #include "install/pre_install_checks.h"
 #include "install/reboot.h"
+#include "ui/message_box.h"
 
 namespace norvale {
 namespace {
 
 const wchar_t kRunOnce[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 
-int DefaultShowMessage(const std::wstring& key, UINT buttons) {
-  const InstallerConfig& config = Config();
-  return MessageBoxW(GetActiveWindow(), config.GetText(key).c_str(),
-                     config.GetText(L"title").c_str(), buttons);
-}
-
 bool DefaultRestart() { return RebootSystem(); }
 
-PendingRebootActions g_actions = {&DefaultShowMessage, &DefaultRestart};
+PendingRebootActions g_actions = {&DefaultRestart};
 
 std::wstring OwnPath() {
   wchar_t path[MAX_PATH];
@@ -65,7 +60,6 @@ void RegisterPostRun(const std::wstring& self) {
 }  // namespace
 
 void SetPendingRebootActions(const PendingRebootActions& actions) {
-  g_actions.show_message = actions.show_message ? actions.show_message : &DefaultShowMessage;
   g_actions.restart = actions.restart ? actions.restart : &DefaultRestart;
 }
 
@@ -78,12 +72,12 @@ bool CheckPendingReboot(bool post, bool post_wait, int* exit_code, const std::ws
   if (post) {
     if (!post_wait && RelaunchWaiting(self)) return false;
     if (!pending) return true;
-    g_actions.show_message(record.message_key, MB_OK);
+    ShowConfigMessage(nullptr, record.message_key.c_str(), kBoxOk);
     return false;
   }
 
   if (!pending) return true;
-  if (g_actions.show_message(L"NEED_REBOOT", MB_OKCANCEL) == IDOK) {
+  if (ShowConfigMessage(nullptr, L"NEED_REBOOT", kBoxOkCancel) == IDOK) {
     RegisterPostRun(self);
     g_actions.restart();
   }

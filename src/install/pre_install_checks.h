@@ -40,12 +40,9 @@ std::wstring InstalledFolderForVersionCheck();
 // Compares the running installer with "VXVer.dll" of the installed product.
 bool CheckInstalledVersion();
 
-// Where the pending-reboot check acts on the world; the defaults are the real
-// calls. The skinned message box replaces `show_message`; tests observe the
-// restart request through `restart`.
+// The restart the pending-reboot check asks for; the default is the real
+// one. Tests observe the request here instead of restarting the machine.
 struct PendingRebootActions {
-  // Shows the text of a configuration key; returns IDOK or IDCANCEL.
-  int (*show_message)(const std::wstring& key, UINT buttons) = nullptr;
   // Restarts Windows; true when the restart was started.
   bool (*restart)() = nullptr;
 };

@@ -85,6 +85,7 @@ void CConfigDlg::ShowRefusal(const wchar_t* key) {
 }
 
 void CConfigDlg::SetLanguage(const std::wstring&, bool validate) {
+  label_.SetText(L"");  // measured again in the language's face
   label_.set_default_font(1);
   label_.SetText(Config().GetText(L"inst_text").c_str());
   label_.SetDefaultColor(kPanelTextColour);

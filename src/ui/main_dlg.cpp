@@ -209,6 +209,8 @@ void CMainDlg::ApplyTexts(const std::wstring& language, bool validate) {
   options_button_.SetText(config.GetText(L"custom").c_str());
   options_button_.set_text_colour(kOptionsTextColour);
 
+  // Emptied first: the same text in a new face must be measured again.
+  for (CSomTextWnd* line : {&licence_line_, &caption_, &experience_line_}) line->SetText(L"");
   licence_line_.set_default_font(1);
   licence_line_.SetTextFormat(config.GetText(L"check").c_str(), kLicenceLinkCommand,
                               kPrivacyLinkCommand);

@@ -45,6 +45,8 @@ void SetDefaultMessageBoxTexts();
 int ShowMessageBox(HWND owner, UINT logo, const std::wstring& text, UINT type);
 
 // The usual call: the configuration text of `key`, the configured "poplogo".
+// A null owner stands for the main window while it exists (MessageBoxOwner),
+// else the desktop.
 int ShowConfigMessage(HWND owner, const wchar_t* key, UINT type = kBoxOk);
 
 // The window that owns message boxes when the main window exists (null before

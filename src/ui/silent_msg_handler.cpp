@@ -8,6 +8,9 @@
 #include "common/product_info.h"
 #include "config/installer_config.h"
 #include "install/worker_thread.h"
+#include "som/gdiplus_runtime.h"
+#include "ui/language_switch.h"
+#include "ui/message_box.h"
 #include "ui/session_block.h"
 #include "ui/upgrade_prompt.h"
 
@@ -161,10 +164,14 @@ void CSilentMsgHanlder::OnEndSessionNotice(bool logoff) {
   // in a box, one at a time.
   if (notice_box_open_) return;
   notice_box_open_ = true;
-  std::wstring title = Config().GetText(L"title");
-  if (title.empty()) title = kProductName;
-  MessageBoxW(nullptr, Config().GetText(key).c_str(), title.c_str(),
-              MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
+  // The skin's images need GDI+, which the silent path does not keep running;
+  // the box speaks the language the install chose.
+  const bool gdiplus = StartGdiPlus();
+  SwitchLanguage(Config().language);
+  const InstallerConfig& config = Config();
+  ShowMessageBox(nullptr, static_cast<UINT>(config.GetTextInt(L"poplogo")), config.GetText(key),
+                 kBoxOk);
+  if (gdiplus) StopGdiPlus();
   notice_box_open_ = false;
 }
 

@@ -5,12 +5,12 @@
 
 namespace norvale {
 
-// The rectangle `size` centred on `owner` (or, without one, on `work_area`),
-// moved back inside `work_area` where it would stick out.
-RECT CenteredRect(SIZE size, const RECT* owner, const RECT& work_area);
+// Where a window of `size` goes to be centred on `owner` (null: on the work
+// area), moved inside the work area where it would stick out of it.
+POINT CenteredOrigin(SIZE size, const RECT* owner, const RECT& work_area);
 
 // Centres the window on its owner, or on the work area of its monitor when it
-// has none, keeping it inside that work area.
+// has none that can be seen, keeping it inside that work area.
 void CenterOnWorkArea(HWND window);
 
 }  // namespace norvale

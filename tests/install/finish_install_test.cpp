@@ -1,11 +1,14 @@
 // The finish step with the signed stand-in product: the protection proxy's
-// "Install", the restart question, and when the main program is started.
+// "Install", the restart question answered in the real skinned box, and when
+// the main program is started.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <atomic>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "common/run_flags.h"
 #include "common/wstr.h"
@@ -14,19 +17,39 @@
 #include "install/install_file.h"
 #include "install/reboot.h"
 #include "productlib/trusted_files.h"
+#include "som/gdiplus_runtime.h"
 #include "standin_record.h"
+#include "support/box_answerer.h"
+#include "support/message_box_reader.h"
 #include "support/temp_folder.h"
 #include "support/test_paths.h"
+#include "ui/message_box.h"
 
 namespace norvale {
 namespace {
 
-int g_asked = 0;
-int g_answer = kRestartLater;
-int Answer(HWND) {
-  ++g_asked;
-  return g_answer;
-}
+// How the person at the screen answers the restart question.
+enum class Answer { kNotAsked, kLater, kNow, kClose };
+
+// Answers every box with `answer` and keeps what the last one showed.
+class RestartAnswerer {
+ public:
+  explicit RestartAnswerer(Answer answer)
+      : answerer_([this, answer](HWND box) {
+          shown = test::ReadMessageBox(box);
+          owner = GetWindow(box, GW_OWNER);
+          if (answer == Answer::kLater) test::ClickMessageBoxButton(box, 0);
+          else if (answer == Answer::kNow) test::ClickMessageBoxButton(box, 1);
+          else test::CloseBox(box);
+        }) {}
+  int asked() const { return answerer_.answered(); }
+
+  std::optional<test::ShownMessageBox> shown;
+  HWND owner = nullptr;
+
+ private:
+  test::BoxAnswerer answerer_;
+};
 
 size_t MainProgramStarts() {
   return standin::ReadCallsOf(L"VIRiziRozo.exe", L"run").size();
@@ -52,18 +75,29 @@ class FinishInstallTest : public ::testing::Test {
     SetProductFolder(root);
     ASSERT_TRUE(EnsureBaseLibrary());
     Config().install_folder = root;
+    Config().texts = {{L"title", L"Norvale Vanta Security"},
+                      {L"IDOK", L"OK"},
+                      {L"IDCANCEL", L"Cancel"},
+                      {L"ID_RESTART_LATER", L"Restart later"},
+                      {L"ID_RESTART_NOW", L"Restart now"},
+                      {L"NEED_REBOOT", L"You must restart your system to complete the installation."},
+                      {L"poplogo", L"10105"}};
+    ASSERT_TRUE(StartGdiPlus());
   }
   static void TearDownTestSuite() {
+    StopGdiPlus();
     delete folder_;
     folder_ = nullptr;
   }
   void SetUp() override {
-    SetRestartPrompt(&Answer);
-    g_asked = 0;
     standin::ClearCalls();
+    SetDefaultMessageBoxTexts();
     ProcessRunFlags().reboot_on_exit = false;
   }
-  void TearDown() override { SetRestartPrompt(nullptr); }
+  void TearDown() override {
+    ProcessRebootFlags().need_reboot = false;
+    ProcessRebootFlags().main_program_pending = false;
+  }
 
   static test::TempFolder* folder_;
 };
@@ -73,18 +107,20 @@ TEST_F(FinishInstallTest, RestartQuestionAndProductStart) {
   struct {
     const char* why;
     bool silent, show, need_reboot, main_pending;
-    int answer;
-    int asked;
+    Answer answer;
     bool restart, started;
   } cases[] = {
-      {"nothing waits: the product starts", false, true, false, false, kRestartLater, 0, false, true},
-      {"restart now: no start", false, true, true, false, kRestartNow, 1, true, false},
-      {"restart later: the product starts", false, true, true, false, kRestartLater, 1, false, true},
-      {"later, but the main program waits for the restart", false, true, true, true, kRestartLater,
-       1, false, false},
-      {"silent: never asked, not started without show", true, false, true, false, kRestartNow, 0,
-       false, false},
-      {"silent with show: never asked, started", true, true, true, false, kRestartNow, 0, false,
+      {"nothing waits: the product starts", false, true, false, false, Answer::kNotAsked, false,
+       true},
+      {"restart now: no start", false, true, true, false, Answer::kNow, true, false},
+      {"closing the question is restart now", false, true, true, false, Answer::kClose, true,
+       false},
+      {"restart later: the product starts", false, true, true, false, Answer::kLater, false, true},
+      {"later, but the main program waits for the restart", false, true, true, true,
+       Answer::kLater, false, false},
+      {"silent: never asked, not started without show", true, false, true, false,
+       Answer::kNotAsked, false, false},
+      {"silent with show: never asked, started", true, true, true, false, Answer::kNotAsked, false,
        true},
   };
   InstallerConfig& config = Config();
@@ -92,15 +128,24 @@ TEST_F(FinishInstallTest, RestartQuestionAndProductStart) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
     standin::ClearCalls();
-    g_asked = 0;
-    g_answer = c.answer;
     ProcessRunFlags().reboot_on_exit = false;
     config.silent = c.silent;
     config.show = c.show;
     flags.need_reboot = c.need_reboot;
     flags.main_program_pending = c.main_pending;
+    RestartAnswerer person(c.answer);
     FinishInstall(nullptr, ReadinessWait{1, 10});
-    EXPECT_EQ(g_asked, c.asked);
+    EXPECT_EQ(person.asked(), c.answer == Answer::kNotAsked ? 0 : 1);
+    if (c.answer != Answer::kNotAsked && person.shown) {
+      EXPECT_EQ(person.shown->title, L"Norvale Vanta Security");
+      EXPECT_EQ(person.shown->lines, std::vector<std::wstring>{config.GetText(L"NEED_REBOOT")});
+      EXPECT_EQ(person.shown->captions,
+                (std::vector<std::wstring>{L"Restart later", L"Restart now"}));
+      EXPECT_EQ(person.shown->ids, (std::vector<UINT>{IDOK, IDCANCEL}));
+    }
+    // Boxes after the question read OK and Cancel again.
+    EXPECT_EQ(MessageBoxCaption(kCaptionOk), L"OK");
+    EXPECT_EQ(MessageBoxCaption(kCaptionCancel), L"Cancel");
     EXPECT_EQ(ProcessRunFlags().reboot_on_exit.load(), c.restart);
     EXPECT_EQ(standin::ReadCallsOf(L"SomProxy.dll", L"Install").size(), 1u);
     size_t starts = WaitForStarts(c.started ? 1 : 0);
@@ -110,8 +155,23 @@ TEST_F(FinishInstallTest, RestartQuestionAndProductStart) {
                 std::wstring::npos);
     }
   }
-  flags.need_reboot = false;
-  flags.main_program_pending = false;
+}
+
+// The question belongs to the main window; after "later" the window is hidden.
+TEST_F(FinishInstallTest, TheQuestionIsOwnedByTheMainWindow) {
+  Config().silent = false;
+  Config().show = false;
+  ProcessRebootFlags().need_reboot = true;
+  HWND window = CreateWindowExW(0, L"STATIC", L"main", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200,
+                                nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  RestartAnswerer person(Answer::kLater);
+  FinishInstall(window, ReadinessWait{1, 10});
+  EXPECT_EQ(person.asked(), 1);
+  EXPECT_EQ(person.owner, window);
+  EXPECT_FALSE(ProcessRunFlags().reboot_on_exit.load());
+  EXPECT_FALSE(IsWindowVisible(window));
+  DestroyWindow(window);
 }
 
 // Without the product's readiness the start waits about ten seconds; a window

@@ -1,33 +1,54 @@
 // A sibling uninstall waiting for a reboot: what each kind of run does, with
-// the real RunOnce key and a real relaunched program; the message box and the
-// restart are observed through their seams.
+// the real RunOnce key, a real relaunched program and the real skinned
+// message box answered with the mouse; the restart is observed through its
+// seam.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/reg_key.h"
+#include "config/installer_config.h"
 #include "install/pre_install_checks.h"
+#include "som/gdiplus_runtime.h"
+#include "support/box_answerer.h"
+#include "support/message_box_reader.h"
 #include "support/test_paths.h"
+#include "ui/message_box.h"
 
 namespace norvale {
 namespace {
 
 const wchar_t kRunOnce[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 
-std::vector<std::pair<std::wstring, UINT>> g_messages;
-int g_answer = IDOK;
 int g_restarts = 0;
 
-int RecordMessage(const std::wstring& key, UINT buttons) {
-  g_messages.emplace_back(key, buttons);
-  return g_answer;
-}
 bool RecordRestart() {
   ++g_restarts;
   return true;
 }
+
+// Every box of a check: what it showed, answered by a click on the shown
+// button at `press` (left to right).
+class Person {
+ public:
+  explicit Person(size_t press = 0)
+      : answerer_([this, press](HWND box) {
+          if (std::optional<test::ShownMessageBox> seen = test::ReadMessageBox(box))
+            shown.push_back(*seen);
+          if (!test::ClickMessageBoxButton(box, press)) test::CloseBox(box);
+        }) {}
+
+  std::vector<test::ShownMessageBox> shown;
+
+ private:
+  test::BoxAnswerer answerer_;
+};
+
+const std::vector<std::wstring> kOkCancel = {L"OK", L"Cancel"};
+const std::vector<std::wstring> kOk = {L"OK"};
 
 std::wstring Relauncher() { return test::BinFolder() + L"\\record_args.exe"; }
 std::wstring RelaunchRecord() { return Relauncher() + L".args"; }
@@ -51,12 +72,21 @@ std::wstring ReadRecord() {
 
 class PendingReboot : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() {
+    Config().texts = {{L"title", L"Norvale Vanta Security"},
+                      {L"IDOK", L"OK"},
+                      {L"IDCANCEL", L"Cancel"},
+                      {L"NEED_REBOOT", L"You must restart your system to complete the installation."},
+                      {L"ERROR_CNINTERNETEXIST", L"Please uninstall Norvale Internet Security first!"},
+                      {L"poplogo", L"10105"}};
+    SetDefaultMessageBoxTexts();
+    ASSERT_TRUE(StartGdiPlus());
+  }
+  static void TearDownTestSuite() { StopGdiPlus(); }
   void SetUp() override {
-    g_messages.clear();
-    g_answer = IDOK;
     g_restarts = 0;
     DeleteFileW(RelaunchRecord().c_str());
-    SetPendingRebootActions({&RecordMessage, &RecordRestart});
+    SetPendingRebootActions({&RecordRestart});
   }
   void TearDown() override {
     RegKey key;
@@ -74,27 +104,43 @@ class PendingReboot : public ::testing::Test {
 };
 
 TEST_F(PendingReboot, NothingPendingGoesOn) {
+  Person person;
   int code = -1;
   EXPECT_TRUE(CheckPendingReboot(false, false, &code, L"C:\\Installer.exe"));
   EXPECT_TRUE(CheckPendingReboot(true, true, &code, L"C:\\Installer.exe"));
-  EXPECT_TRUE(g_messages.empty());
+  Sleep(300);  // a box that should not show has time to
+  EXPECT_TRUE(person.shown.empty());
   EXPECT_EQ(g_restarts, 0);
 }
 
 TEST_F(PendingReboot, NormalRunAsksAndRegistersThePostRun) {
   MarkSiblingUninstall();
-  for (int answer : {IDCANCEL, IDOK}) {
-    g_answer = answer;
-    g_messages.clear();
+  struct {
+    const char* why;
+    size_t press;  // the shown button, left to right; none such: the box is closed
+    int restarts;
+  } answers[] = {
+      {"Cancel: no restart, no post run", 1, 0},
+      {"closed without a button: as Cancel", 9, 0},
+      {"OK: the post run is registered and the restart asked for", 0, 1},
+  };
+  for (const auto& answer : answers) {
+    SCOPED_TRACE(answer.why);
+    Person person(answer.press);
     int code = -1;
     EXPECT_FALSE(CheckPendingReboot(false, false, &code, L"C:\\Setup Files\\Installer.exe"));
     EXPECT_EQ(code, 505);
-    ASSERT_EQ(g_messages.size(), 1u);
-    EXPECT_EQ(g_messages[0].first, L"NEED_REBOOT");
-    EXPECT_EQ(g_messages[0].second, static_cast<UINT>(MB_OKCANCEL));
+    ASSERT_EQ(person.shown.size(), 1u);
+    EXPECT_EQ(person.shown[0].lines, std::vector<std::wstring>{Config().GetText(L"NEED_REBOOT")});
+    EXPECT_EQ(person.shown[0].captions, kOkCancel);
+    EXPECT_EQ(g_restarts, answer.restarts);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRunOnce, 0, KEY_READ, &key), ERROR_SUCCESS);
+    const bool registered =
+        RegQueryValueExW(key, L"Norvalevs", nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    EXPECT_EQ(registered, answer.restarts == 1);
   }
-  // Only the OK answer registered the run and asked for the restart.
-  EXPECT_EQ(g_restarts, 1);
   HKEY key = nullptr;
   ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRunOnce, 0, KEY_READ, &key), ERROR_SUCCESS);
   wchar_t data[300] = {};
@@ -113,9 +159,11 @@ TEST_F(PendingReboot, NormalRunAsksAndRegistersThePostRun) {
 TEST_F(PendingReboot, PostRunRelaunchesItselfWaiting) {
   MarkSiblingUninstall();
   int code = -1;
+  Person person;
   EXPECT_FALSE(CheckPendingReboot(true, false, &code, Relauncher()));
   EXPECT_EQ(code, 505);
-  EXPECT_TRUE(g_messages.empty()) << "a successful relaunch stops without a message";
+  Sleep(300);
+  EXPECT_TRUE(person.shown.empty()) << "a successful relaunch stops without a message";
   std::wstring line = ReadRecord();
   ASSERT_GE(line.size(), 11u);
   EXPECT_EQ(line.substr(line.size() - 11), L" /post:wait");
@@ -123,24 +171,28 @@ TEST_F(PendingReboot, PostRunRelaunchesItselfWaiting) {
 
 TEST_F(PendingReboot, PostRunThatCannotRelaunch) {
   int code = -1;
+  Person person;
   // Nothing pending: the install goes on.
   EXPECT_TRUE(CheckPendingReboot(true, false, &code, L"C:\\missing\\Installer.exe"));
   // Pending: the record's message, and the run stops.
   MarkSiblingUninstall();
   EXPECT_FALSE(CheckPendingReboot(true, false, &code, L"C:\\missing\\Installer.exe"));
   EXPECT_EQ(code, 505);
-  ASSERT_EQ(g_messages.size(), 1u);
-  EXPECT_EQ(g_messages[0].first, L"ERROR_CNINTERNETEXIST");
-  EXPECT_EQ(g_messages[0].second, static_cast<UINT>(MB_OK));
+  ASSERT_EQ(person.shown.size(), 1u);
+  EXPECT_EQ(person.shown[0].lines,
+            std::vector<std::wstring>{Config().GetText(L"ERROR_CNINTERNETEXIST")});
+  EXPECT_EQ(person.shown[0].captions, kOk);
 }
 
 TEST_F(PendingReboot, WaitingRunDoesNotRelaunch) {
   MarkSiblingUninstall();
   int code = -1;
+  Person person;
   EXPECT_FALSE(CheckPendingReboot(true, true, &code, Relauncher()));
   EXPECT_EQ(code, 505);
-  ASSERT_EQ(g_messages.size(), 1u);
-  EXPECT_EQ(g_messages[0].first, L"ERROR_CNINTERNETEXIST");
+  ASSERT_EQ(person.shown.size(), 1u);
+  EXPECT_EQ(person.shown[0].lines,
+            std::vector<std::wstring>{Config().GetText(L"ERROR_CNINTERNETEXIST")});
   Sleep(300);
   EXPECT_EQ(GetFileAttributesW(RelaunchRecord().c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(g_restarts, 0);

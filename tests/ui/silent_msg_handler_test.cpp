@@ -17,6 +17,8 @@
 #include "config/installer_config.h"
 #include "config/installer_exe.h"
 #include "install/install_proc.h"
+#include "support/box_answerer.h"
+#include "support/message_box_reader.h"
 #include "support/run_program.h"
 #include "support/session_probe.h"
 #include "ui/silent_msg_handler.h"
@@ -122,24 +124,6 @@ TEST_F(SilentMsgHandlerTest, OutsideAnUpgradeThereIsNoIconAndTheSessionMayEnd) {
   }
 }
 
-// Message boxes of this process with their text, found by class "#32770".
-struct BoxSearch {
-  int count = 0;
-  HWND last = nullptr;
-};
-BOOL CALLBACK CountBoxes(HWND window, LPARAM param) {
-  DWORD pid = 0;
-  GetWindowThreadProcessId(window, &pid);
-  wchar_t kind[16] = {};
-  GetClassNameW(window, kind, 16);
-  if (pid == GetCurrentProcessId() && wcscmp(kind, L"#32770") == 0 && IsWindowVisible(window)) {
-    auto* search = reinterpret_cast<BoxSearch*>(param);
-    ++search->count;
-    search->last = window;
-  }
-  return TRUE;
-}
-
 // Before Vista no reason shows beside a refused session end: one box tells
 // the user, however often the session end is tried while it is open.
 TEST_F(SilentMsgHandlerTest, OnXpARefusalIsToldInOneMessageBox) {
@@ -148,36 +132,49 @@ TEST_F(SilentMsgHandlerTest, OnXpARefusalIsToldInOneMessageBox) {
   xp.minor = 1;
   OverrideOsFacts(&xp);
   SetUpgrade(true, true);
+  // The install chose a language other than the one selected now: the box
+  // speaks the install's.
+  Config().language = L"tr";
   auto handler = std::make_unique<CSilentMsgHanlder>();
   ASSERT_TRUE(handler->Create());
   HWND window = handler->window();
   LRESULT answers[2] = {-1, -1};
-  BoxSearch boxes;
-  std::wstring shown;
+  std::vector<test::ShownMessageBox> shown;
+  bool second_box_while_open = false;
+  test::BoxAnswerer answerer([&](HWND box) {
+    std::optional<test::ShownMessageBox> seen = test::ReadMessageBox(box);
+    if (seen) shown.push_back(*seen);
+    // The second refusal comes while this box is open: no second box.
+    LRESULT answer = -1;
+    SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_BLOCK, 5000,
+                        reinterpret_cast<PDWORD_PTR>(&answer));
+    answers[1] = answer;
+    Sleep(500);
+    HWND other = test::FindShownDialog();
+    second_box_while_open = other != nullptr && other != box;
+    test::ClickMessageBoxButton(box, 0);
+  });
   std::thread probe([&] {
     Sleep(300);
-    for (LRESULT& answer : answers) {
-      SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_BLOCK, 5000,
-                          reinterpret_cast<PDWORD_PTR>(&answer));
-      Sleep(500);
-    }
-    EnumWindows(&CountBoxes, reinterpret_cast<LPARAM>(&boxes));
-    if (boxes.last != nullptr) {
-      wchar_t text[256] = {};
-      // The message text is the box's static control 0xFFFF.
-      GetDlgItemTextW(boxes.last, 0xFFFF, text, 256);
-      shown = text;
-      PostMessageW(boxes.last, WM_COMMAND, IDOK, 0);
-    }
+    SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_BLOCK, 5000,
+                        reinterpret_cast<PDWORD_PTR>(&answers[0]));
+    for (int i = 0; i < 100 && answerer.answered() == 0; ++i) Sleep(100);
+    Sleep(1000);  // the box is gone; nothing else is shown meanwhile
     PostMessageW(window, kSilentInstallDone, 0, 0);
   });
   EXPECT_TRUE(handler->Run());
   probe.join();
+  const int boxes = answerer.answered();
   OverrideOsFacts(nullptr);
   EXPECT_EQ(answers[0], FALSE);
   EXPECT_EQ(answers[1], FALSE);
-  EXPECT_EQ(boxes.count, 1);
-  EXPECT_EQ(shown, Config().GetText(L"ID_UPDATE_PROMPT_LOGOFF"));
+  EXPECT_EQ(boxes, 1);
+  EXPECT_FALSE(second_box_while_open);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].lines, std::vector<std::wstring>{Config().GetText(L"ID_UPDATE_PROMPT_LOGOFF")});
+  EXPECT_EQ(shown[0].captions, std::vector<std::wstring>{Config().GetText(L"IDOK")});
+  EXPECT_TRUE(shown[0].has_logo) << "GDI+ ran for the box's images";
+  EXPECT_EQ(Config().active_language, L"tr");
 }
 
 }  // namespace

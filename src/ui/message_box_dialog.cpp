@@ -1,0 +1,158 @@
+// The skinned message box: building, sizing, layout, painting and the
+// messages that end it.
+#include "ui/message_box_dialog.h"
+
+#include "som/som_skin.h"
+#include "ui/message_box.h"
+#include "ui/message_box_layout.h"
+#include "ui/window_placement.h"
+
+namespace norvale {
+namespace {
+
+constexpr wchar_t kBoxProperty[] = L"VXNorvaleMessageBox";
+constexpr int kLineFont = 5;
+constexpr COLORREF kLineColour = 0x323232;
+constexpr COLORREF kButtonTextColour = 0xE9A000;
+
+// The ids that end the box: the standard answers a Windows message box gives.
+bool EndsTheBox(UINT id) { return (id >= IDOK && id <= IDNO) || id == IDCONTINUE; }
+
+struct ButtonPlan {
+  bool visible;
+  UINT id;
+};
+
+}  // namespace
+
+CMsgBoxDialog::CMsgBoxDialog(const std::wstring& text, UINT logo, UINT type)
+    : type_(type),
+      logo_(std::make_unique<CSomBitmap>(logo != 0 ? logo : kDefaultMessageBoxLogo)) {
+  // The pieces are markup, never a format: a message holding "%" shows as written.
+  for (const std::wstring& piece : SplitMessageLines(text)) {
+    lines_.push_back(std::make_unique<CSomTextWnd>());
+    lines_.back()->SetText(piece.c_str());
+  }
+}
+
+CMsgBoxDialog* CMsgBoxDialog::FromWindow(HWND window) {
+  return window ? static_cast<CMsgBoxDialog*>(GetPropW(window, kBoxProperty)) : nullptr;
+}
+
+bool CMsgBoxDialog::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam,
+                                         LRESULT& result) {
+  const bool handled = ProcessMessage(hwnd, msg, wparam, lparam, result);
+  if (msg == WM_DESTROY) {
+    // The manager has let go of every element; the lines go with the window.
+    RemovePropW(hwnd, kBoxProperty);
+    lines_.clear();
+    return handled;
+  }
+  if (handled) return true;
+  // The base dialog's map is not chained: the box has no close button.
+  switch (msg) {
+    case WM_INITDIALOG:
+      OnInitDialog(hwnd);
+      result = TRUE;
+      return true;
+    case WM_SIZE:
+      if (wparam != SIZE_MINIMIZED) {
+        Layout(LOWORD(lparam), HIWORD(lparam));
+        RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+      }
+      result = 0;
+      return true;
+    case WM_COMMAND:
+      if (HIWORD(wparam) == 0 && EndsTheBox(LOWORD(wparam))) {
+        EndDialog(hwnd, LOWORD(wparam));
+        result = 0;
+        return true;
+      }
+      return false;
+    case WM_LBUTTONDOWN:
+      // No element took the press: the background drags the box.
+      ::SendMessageW(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
+      result = 0;
+      return true;
+    case WM_CLOSE:
+      EndDialog(hwnd, result_);
+      result = 0;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CMsgBoxDialog::OnInitDialog(HWND hwnd) {
+  SetPropW(hwnd, kBoxProperty, this);
+  SetWindowTextW(hwnd, MessageBoxCaption(kCaptionTitle).c_str());
+  if ((type_ & 7) != 0) result_ = IDCANCEL;
+  has_logo_ = logo_->Load();
+  for (const std::unique_ptr<CSomTextWnd>& line : lines_) {
+    line->set_default_font(kLineFont);
+    line->SetDefaultColor(kLineColour);
+    line->Create(this, 0, 0, 0, 0, 0, 0, 0, kSomVisible | kSomAutoSize);
+  }
+  CreateButtons();
+  FitToLines(hwnd);
+}
+
+void CMsgBoxDialog::CreateButtons() {
+  const bool ok_cancel = (type_ & 0xF) == kBoxOkCancel;
+  const ButtonPlan plans[3] = {
+      {false, 0},
+      {ok_cancel, ok_cancel ? static_cast<UINT>(IDOK) : 0u},
+      {true, ok_cancel ? static_cast<UINT>(IDCANCEL) : static_cast<UINT>(IDOK)},
+  };
+  for (int i = 0; i < 3; ++i) {
+    CSomButton4& button = buttons_[i];
+    button.set_background(&Skin().dialog_button);
+    button.set_text_colour(kButtonTextColour);
+    button.Create(this, 0, 0, 0, 0, kMsgBoxButtonWidth, kMsgBoxButtonHeight, plans[i].id,
+                  plans[i].visible ? static_cast<uint32_t>(kSomVisible) : 0u);
+    // After Create: the caption is centred in the button's final width.
+    const std::wstring caption =
+        plans[i].visible ? MessageBoxCaption(static_cast<int>(plans[i].id)) : std::wstring();
+    button.SetText(caption.c_str());
+  }
+}
+
+void CMsgBoxDialog::FitToLines(HWND hwnd) {
+  std::vector<SIZE> sizes;
+  for (const std::unique_ptr<CSomTextWnd>& line : lines_)
+    sizes.push_back({line->Width(), line->Height()});
+  const SIZE client = MessageBoxClientSize(sizes);
+  RECT frame = {0, 0, client.cx, client.cy};
+  AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongW(hwnd, GWL_EXSTYLE)));
+  SetWindowPos(hwnd, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  UpdateWindow(hwnd);
+  CenterOnWorkArea(hwnd);
+}
+
+void CMsgBoxDialog::Layout(int cx, int cy) {
+  std::vector<SIZE> sizes;
+  for (const std::unique_ptr<CSomTextWnd>& line : lines_)
+    sizes.push_back({line->Width(), line->Height()});
+  const std::vector<POINT> origins = MessageLineOrigins(sizes, HasLogo());
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    if (lines_[i]->manager()) SetElementPos(lines_[i].get(), origins[i].x, origins[i].y);
+  }
+  const std::array<POINT, 3> buttons = MessageButtonOrigins({cx, cy});
+  for (int i = 0; i < 3; ++i) {
+    if (buttons_[i].manager()) SetElementPos(&buttons_[i], buttons[i].x, buttons[i].y);
+  }
+}
+
+void CMsgBoxDialog::PaintBackground(HDC hdc, const RECT*) {
+  RECT client = {};
+  if (window()) GetClientRect(window(), &client);
+  Skin().message_box_background.DrawStretched(hdc, 0, 0, client.right, client.bottom, 0);
+  // Without a logo the lines take the icon's place, so the icon goes with the logo.
+  if (!HasLogo()) return;
+  logo_->Draw(hdc, 0, 0, 0);
+  Skin().message_icon.Draw(hdc, kMsgBoxIconLeft, kMsgBoxIconTop, 0);
+}
+
+}  // namespace norvale

@@ -1,0 +1,59 @@
+// The message box's geometry as plain arithmetic.
+#include "ui/message_box_layout.h"
+
+#include <algorithm>
+
+namespace norvale {
+namespace {
+
+constexpr int kLineGap = 5;
+constexpr int kButtonGap = 10;
+constexpr int kButtonMargin = 20;
+
+}  // namespace
+
+std::vector<std::wstring> SplitMessageLines(const std::wstring& text) {
+  std::vector<std::wstring> lines;
+  size_t start = 0;
+  for (size_t at = text.find(L"\\n"); at != std::wstring::npos; at = text.find(L"\\n", start)) {
+    lines.push_back(text.substr(start, at - start));
+    start = at + 2;
+  }
+  lines.push_back(text.substr(start));
+  return lines;
+}
+
+SIZE MessageBoxClientSize(const std::vector<SIZE>& lines) {
+  int widest = 0;
+  int height = 0;
+  for (const SIZE& line : lines) {
+    widest = std::max(widest, static_cast<int>(line.cx));
+    height += line.cy + kLineGap;
+  }
+  return {std::max(widest + 140, 520), std::max(std::max(height, 50) + 80, 200)};
+}
+
+std::vector<POINT> MessageLineOrigins(const std::vector<SIZE>& lines, bool has_logo) {
+  const int left = has_logo ? kMsgBoxTextLeft : kMsgBoxTextLeftWithoutLogo;
+  std::vector<POINT> origins;
+  int top = kMsgBoxIconTop;
+  if (lines.size() == 1) top += (kMsgBoxIconSize - lines[0].cy) / 2;
+  for (const SIZE& line : lines) {
+    origins.push_back({left, top});
+    top += line.cy + kLineGap;
+  }
+  return origins;
+}
+
+std::array<POINT, 3> MessageButtonOrigins(SIZE client) {
+  std::array<POINT, 3> origins;
+  const int top = client.cy - kMsgBoxButtonHeight - kButtonMargin;
+  int left = client.cx - kMsgBoxButtonWidth - kButtonMargin;
+  for (int i = 2; i >= 0; --i) {
+    origins[i] = {left, top};
+    left -= kMsgBoxButtonWidth + kButtonGap;
+  }
+  return origins;
+}
+
+}  // namespace norvale

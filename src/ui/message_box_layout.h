@@ -1,0 +1,38 @@
+// Where the parts of the skinned message box go, worked out from measured
+// sizes alone: its lines, its size, its buttons and its place on the screen.
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace norvale {
+
+constexpr int kMsgBoxButtonWidth = 138;
+constexpr int kMsgBoxButtonHeight = 30;
+// Left edge of the lines: beside the message icon, or where the icon would be
+// when the box has no logo.
+constexpr int kMsgBoxTextLeft = 110;
+constexpr int kMsgBoxTextLeftWithoutLogo = 30;
+constexpr int kMsgBoxIconLeft = 30;
+constexpr int kMsgBoxIconTop = 62;
+constexpr int kMsgBoxIconSize = 50;
+
+// The pieces of a message between the two characters backslash and "n": the
+// configuration writes its line breaks that way.
+std::vector<std::wstring> SplitMessageLines(const std::wstring& text);
+
+// The client size for lines of these sizes: the widest line plus 140, at least
+// 520 wide; the lines with 5 pixels each (at least 50) plus 80, at least 200 high.
+SIZE MessageBoxClientSize(const std::vector<SIZE>& lines);
+
+// The top-left corner of every line. A single line is centred against the icon.
+std::vector<POINT> MessageLineOrigins(const std::vector<SIZE>& lines, bool has_logo);
+
+// The top-left corners of the first, second and third button: a row at the
+// bottom right of the client, 10 pixels apart.
+std::array<POINT, 3> MessageButtonOrigins(SIZE client);
+
+}  // namespace norvale

@@ -1,0 +1,355 @@
+// Installer.exe started without options, driven on a real display as a person
+// would: clicks and keys as input events, outcomes read from the screen, the
+// windows, the registry and the disk.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "common/folders.h"
+#include "common/reg_key.h"
+#include "common/result_codes.h"
+#include "common/wstr.h"
+#include "installproc/installer_variant.h"
+#include "installproc/reference_tree.h"
+#include "support/run_program.h"
+#include "support/test_paths.h"
+#include "ui/window_driver.h"
+
+namespace norvale {
+namespace {
+
+using test::ClickClient;
+using test::StartedProgram;
+using test::WaitUntil;
+
+constexpr DWORD kWindowLimitMs = 90000;
+constexpr DWORD kInstallLimitMs = 240000;
+const wchar_t kMainClass[] = L"VXNorvaleInstallerClass";
+const wchar_t kShadowClass[] = L"VXNorvaleInstallerShadowClass";
+const wchar_t kOptionsClass[] = L"VXNorvaleInstallerOptionsClass";
+const wchar_t kAppPaths[] =
+    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\VIRiziRozo.exe";
+
+// Client points of the main window's elements, from its layout.
+constexpr POINT kInstallButton = {276, 328};
+constexpr POINT kOptionsArrow = {531, 415};
+constexpr POINT kCloseButton = {531, 21};
+constexpr POINT kLanguageButton = {489, 21};
+constexpr int kLicenceRowY = 36 + 328 + 8;  // through the middle of the licence box
+constexpr int kProgressRowY = 272;           // through the progress bar while installing
+
+std::wstring Installer() { return test::BinFile(L"Installer.exe"); }
+
+struct Session {
+  StartedProgram program;
+  HWND main = nullptr;
+};
+
+Session StartInteractive() {
+  Session session;
+  session.program = test::StartProgram(Installer(), L"");
+  if (session.program.process)
+    session.main = test::WaitForVisibleWindow(session.program, kMainClass, kWindowLimitMs);
+  // Let the first paint and the shadow settle before reading the screen.
+  Sleep(700);
+  return session;
+}
+
+int ClientHeight(HWND window) {
+  RECT client = {};
+  GetClientRect(window, &client);
+  return client.bottom;
+}
+
+// The licence box is the first thing left of centre on its row that is not
+// background.
+int LicenceBoxX(HWND main) {
+  const COLORREF background = test::ClientPixel(main, 12, kLicenceRowY);
+  for (int x = 12; x < 276; ++x) {
+    if (test::ClientPixel(main, x, kLicenceRowY) != background) return x + 8;
+  }
+  return -1;
+}
+
+HWND VisibleOptions(const Session& session) {
+  for (HWND window : test::WindowsOf(session.program.pid, kOptionsClass))
+    if (IsWindowVisible(window)) return window;
+  return nullptr;
+}
+
+// A visible top-level window of the installer that is none of its own kinds:
+// a message box.
+HWND VisibleBox(DWORD pid) {
+  for (HWND window : test::WindowsOf(pid, nullptr)) {
+    wchar_t kind[64] = {};
+    GetClassNameW(window, kind, 64);
+    if (IsWindowVisible(window) && _wcsicmp(kind, L"#32770") == 0) return window;
+  }
+  return nullptr;
+}
+
+void ExpectInstalledAsArchived(const std::wstring& install) {
+  static const test::Reference reference = test::ExtractReference(Installer());
+  ASSERT_FALSE(reference.files.empty());
+  int differing = 0;
+  for (const std::wstring& rel : reference.files) {
+    if (test::SameBytes(JoinPath(reference.folder, rel), JoinPath(install, rel))) continue;
+    ADD_FAILURE() << "not installed as archived: " << WideToUtf8(rel);
+    if (++differing > 10) break;
+  }
+}
+
+std::wstring IniValue(const std::wstring& file, const wchar_t* section, const wchar_t* key) {
+  wchar_t value[256] = {};
+  GetPrivateProfileStringW(section, key, L"<missing>", value, 256, file.c_str());
+  return value;
+}
+
+TEST(MainWindowTest, LicenceGatesTheInstallAndAClickInstallsAsTheSilentPathDoes) {
+  Session session = StartInteractive();
+  ASSERT_NE(session.main, nullptr) << "no main window";
+
+  // 552 x 434, centred in the work area, a shadow 20 pixels around it.
+  const RECT frame = test::WindowFrame(session.main);
+  EXPECT_EQ(frame.right - frame.left, 552);
+  EXPECT_EQ(frame.bottom - frame.top, 434);
+  RECT work = {};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  EXPECT_NEAR((frame.left + frame.right) / 2, (work.left + work.right) / 2, 1);
+  EXPECT_NEAR((frame.top + frame.bottom) / 2, (work.top + work.bottom) / 2, 1);
+  auto shadows = test::WindowsOf(session.program.pid, kShadowClass);
+  ASSERT_EQ(shadows.size(), 1u);
+  RECT shadow = test::WindowFrame(shadows[0]);
+  EXPECT_TRUE(IsWindowVisible(shadows[0]));
+  EXPECT_EQ(shadow.left, frame.left - 20);
+  EXPECT_EQ(shadow.bottom, frame.bottom + 20);
+
+  // Without the licence accepted the install button does nothing.
+  const int box_x = LicenceBoxX(session.main);
+  ASSERT_GT(box_x, 0) << "no licence box on its row";
+  ClickClient(session.main, box_x, kLicenceRowY);
+  ClickClient(session.main, kInstallButton.x, kInstallButton.y);
+  Sleep(1500);
+  EXPECT_EQ(ClientHeight(session.main), 434) << "installing without the licence accepted";
+
+  // Accepted, the click installs: the window shrinks to its progress view.
+  ClickClient(session.main, box_x, kLicenceRowY);
+  ClickClient(session.main, kInstallButton.x, kInstallButton.y);
+  EXPECT_TRUE(WaitUntil([&] { return ClientHeight(session.main) == 366; }, 10000))
+      << "the window did not change to its progress view";
+
+  // The bar fills from the left: its filled width only grows on the way.
+  const COLORREF track = test::ClientPixel(session.main, 550, kProgressRowY);
+  std::vector<int> widths;
+  while (WaitForSingleObject(session.program.process.get(), 100) == WAIT_TIMEOUT &&
+         IsWindowVisible(session.main)) {
+    int filled = 0;
+    while (filled < 552 && test::ClientPixel(session.main, filled, kProgressRowY) != track)
+      filled += 4;
+    if (filled < 552 && (widths.empty() || widths.back() != filled)) widths.push_back(filled);
+  }
+  EXPECT_GE(widths.size(), 2u) << "the progress never moved";
+  EXPECT_TRUE(std::is_sorted(widths.begin(), widths.end())) << "the progress went back";
+
+  auto code = test::WaitForExit(session.program.process.get(), kInstallLimitMs);
+  ASSERT_TRUE(code.has_value()) << "the installer did not end";
+  EXPECT_EQ(*code, static_cast<DWORD>(kResultOk));
+  const std::wstring install = DefaultInstallFolder();
+  ExpectInstalledAsArchived(install);
+  EXPECT_EQ(IniValue(install + L"\\config.ini", L"UI", L"language"), L"en");
+  RegKey experience;
+  ASSERT_EQ(experience.Open(HKEY_LOCAL_MACHINE, L"SOFTWARE\\NorvaleVantaSecurity\\Experience",
+                            KEY_QUERY_VALUE),
+            ERROR_SUCCESS);
+  EXPECT_EQ(experience.ReadDword(L"UserExperience"), std::optional<DWORD>(1));
+  RegKey app_paths;
+  EXPECT_EQ(app_paths.Open(HKEY_LOCAL_MACHINE, kAppPaths, KEY_QUERY_VALUE), ERROR_SUCCESS)
+      << "the product was not registered";
+}
+
+TEST(MainWindowTest, SecondStartBringsTheFirstWindowForwardAndTheCloseButtonEndsWithNothing) {
+  Session first = StartInteractive();
+  ASSERT_NE(first.main, nullptr);
+
+  // Someone else's window in front, then the installer started again.
+  HWND other = CreateWindowExW(0, L"STATIC", L"in front", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100,
+                               nullptr, nullptr, nullptr, nullptr);
+  SetForegroundWindow(other);
+  // The window in front answers its messages while the second start runs, as
+  // any real foreground window does.
+  test::RunOptions pumping;
+  pumping.limit_ms = 60000;
+  pumping.pump_messages = true;
+  auto second = test::RunInstaller(L"", pumping);
+  EXPECT_EQ(second, std::optional<DWORD>(kResultAlreadyRunning));
+  EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == first.main; }, 3000))
+      << "the first installer's window was not brought to the front";
+  DestroyWindow(other);
+
+  // The options arrow unfolds the panel right under the window, as wide as it.
+  ClickClient(first.main, kOptionsArrow.x, kOptionsArrow.y);
+  HWND options = nullptr;
+  EXPECT_TRUE(WaitUntil([&] { return (options = VisibleOptions(first)) != nullptr; }, 5000))
+      << "the options panel did not unfold";
+  if (options) {
+    RECT frame = test::WindowFrame(first.main), panel = test::WindowFrame(options);
+    EXPECT_EQ(panel.left, frame.left);
+    EXPECT_EQ(panel.top, frame.bottom);
+    EXPECT_EQ(panel.right - panel.left, 552);
+    EXPECT_EQ(panel.bottom - panel.top, 98);
+    // It moves with the window, and the shadow wraps both.
+    SetWindowPos(first.main, nullptr, frame.left - 100, frame.top - 50, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          RECT moved = test::WindowFrame(options);
+          return moved.left == frame.left - 100 && moved.top == frame.bottom - 50;
+        },
+        3000))
+        << "the options panel did not follow the window";
+    auto shadows = test::WindowsOf(first.program.pid, kShadowClass);
+    if (!shadows.empty()) {
+      RECT shadow = test::WindowFrame(shadows[0]);
+      EXPECT_EQ(shadow.bottom, test::WindowFrame(options).bottom + 20);
+    }
+    ClickClient(first.main, kOptionsArrow.x, kOptionsArrow.y);
+    EXPECT_TRUE(WaitUntil([&] { return VisibleOptions(first) == nullptr; }, 3000));
+  }
+
+  ClickClient(first.main, kCloseButton.x, kCloseButton.y);
+  auto code = test::WaitForExit(first.program.process.get(), 60000);
+  EXPECT_EQ(code, std::optional<DWORD>(kResultOk));
+  EXPECT_FALSE(IsDirectory(DefaultInstallFolder())) << "closing installed something";
+}
+
+TEST(MainWindowTest, LanguageMenuSwitchesTheLanguageTheProductIsInstalledIn) {
+  Session session = StartInteractive();
+  ASSERT_NE(session.main, nullptr);
+  // What the language name and the licence line look like, sampled.
+  auto snapshot = [&](const RECT& area) {
+    std::wstring pixels;
+    for (int y = area.top; y < area.bottom; y += 2)
+      for (int x = area.left; x < area.right; x += 2)
+        pixels += static_cast<wchar_t>(test::ClientPixel(session.main, x, y) & 0xFFFF);
+    return pixels;
+  };
+  const RECT name_area = {300, 8, 470, 34};
+  const RECT licence_area = {60, kLicenceRowY - 8, 520, kLicenceRowY + 8};
+  const std::wstring english_licence = snapshot(licence_area);
+  std::vector<std::wstring> names = {snapshot(name_area)};
+
+  // Each configured language in menu order (en, zh-TW, ru, tr, es, pt, vi,
+  // zh-CN) names itself and words the licence line its own way; the last
+  // pick is Russian, which the product is then installed in.
+  const int picks[] = {1, 3, 4, 5, 6, 7, 2};
+  for (int item : picks) {
+    SCOPED_TRACE(item);
+    const std::wstring before = names.back();
+    ClickClient(session.main, kLanguageButton.x, kLanguageButton.y);
+    ASSERT_NE(test::WaitForVisibleWindow(session.program, L"#32768", 5000), nullptr)
+        << "no language menu";
+    for (int i = 0; i <= item; ++i) test::PressKey(VK_DOWN);
+    test::PressKey(VK_RETURN);
+    EXPECT_TRUE(WaitUntil([&] { return snapshot(name_area) != before; }, 5000))
+        << "the language name did not change";
+    names.push_back(snapshot(name_area));
+    EXPECT_NE(snapshot(licence_area), english_licence) << "the licence line stayed English";
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::unique(names.begin(), names.end()), names.end())
+      << "two languages showed the same name";
+
+  ClickClient(session.main, kInstallButton.x, kInstallButton.y);
+  auto code = test::WaitForExit(session.program.process.get(), kInstallLimitMs);
+  ASSERT_EQ(code, std::optional<DWORD>(kResultOk));
+  EXPECT_EQ(IniValue(DefaultInstallFolder() + L"\\config.ini", L"UI", L"language"), L"ru");
+}
+
+TEST(MainWindowTest, UpdateModeOffersNoChoicesAndUpdatesInPlace) {
+  ASSERT_EQ(test::RunInstaller(L"/s:\"C:\\Apps\\\"", kInstallLimitMs),
+            std::optional<DWORD>(kResultOk));
+  RegKey app_paths;
+  ASSERT_EQ(app_paths.Create(HKEY_LOCAL_MACHINE, kAppPaths, KEY_WRITE), ERROR_SUCCESS);
+  ASSERT_EQ(app_paths.WriteString(L"Path", L"C:\\Apps\\Vanta Security"), ERROR_SUCCESS);
+  app_paths.Close();
+  const std::wstring marker = L"C:\\Apps\\Vanta Security\\config.ini";
+  ASSERT_TRUE(DeleteFileW(marker.c_str()));
+
+  Session session = StartInteractive();
+  ASSERT_NE(session.main, nullptr);
+  // The options button is not there to click.
+  ClickClient(session.main, kOptionsArrow.x, kOptionsArrow.y);
+  Sleep(1000);
+  EXPECT_EQ(VisibleOptions(session), nullptr) << "update mode offered the options panel";
+
+  ClickClient(session.main, kInstallButton.x, kInstallButton.y);
+  auto code = test::WaitForExit(session.program.process.get(), kInstallLimitMs);
+  ASSERT_EQ(code, std::optional<DWORD>(kResultOk));
+  EXPECT_TRUE(IsFile(marker)) << "the update did not go to the installed folder";
+  EXPECT_FALSE(IsDirectory(DefaultInstallFolder())) << "the update made a second copy";
+}
+
+TEST(MainWindowTest, ConflictingProductIsRefusedInABoxBeforeTheWindowShows) {
+  RegKey conflict;
+  ASSERT_EQ(conflict.Create(HKEY_LOCAL_MACHINE,
+                            L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
+                            L"Pelmora Antivirus",
+                            KEY_WRITE),
+            ERROR_SUCCESS);
+  // A product counts as installed when its uninstaller exists.
+  ASSERT_EQ(conflict.WriteString(L"UninstallString", L"\"" + test::OwnExe() + L"\""),
+            ERROR_SUCCESS);
+  conflict.Close();
+  StartedProgram program = test::StartProgram(Installer(), L"");
+  ASSERT_TRUE(program.process);
+  HWND box = nullptr;
+  EXPECT_TRUE(WaitUntil([&] { return (box = VisibleBox(program.pid)) != nullptr; },
+                        kWindowLimitMs))
+      << "no message box";
+  for (HWND main : test::WindowsOf(program.pid, kMainClass))
+    EXPECT_FALSE(IsWindowVisible(main)) << "the window showed over a refusal";
+  if (box) PostMessageW(box, WM_CLOSE, 0, 0);
+  auto code = test::WaitForExit(program.process.get(), 60000);
+  EXPECT_EQ(code, std::optional<DWORD>(kResultOk));
+  EXPECT_FALSE(IsDirectory(DefaultInstallFolder()));
+  RegDeleteKeyW(HKEY_LOCAL_MACHINE,
+                L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Pelmora Antivirus");
+}
+
+TEST(MainWindowTest, ForcedLanguageHasNoMenuAndInstallsInThatLanguage) {
+  // The same installer with its configuration forcing Spanish.
+  auto config = test::ReadFileResource(Installer(), 502);
+  ASSERT_TRUE(config.has_value());
+  std::wstring text(reinterpret_cast<const wchar_t*>(config->data()), config->size() / 2);
+  const size_t header = text.find(L"[default]");
+  ASSERT_NE(header, std::wstring::npos);
+  const size_t appname = text.find(L"appname=en", header);
+  ASSERT_NE(appname, std::wstring::npos);
+  text.replace(appname, 10, L"appname=es");
+  text.insert(text.find(L'\n', header) + 1, L"force_lang=1\r\n");
+  const std::string bytes(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+  const std::wstring forced = test::TempPath() + L"ForcedInstaller.exe";
+  ASSERT_TRUE(test::MakeVariant(Installer(), forced, {{502, bytes}}));
+
+  Session session;
+  session.program = test::StartProgram(forced, L"");
+  ASSERT_TRUE(session.program.process);
+  session.main = test::WaitForVisibleWindow(session.program, kMainClass, kWindowLimitMs);
+  ASSERT_NE(session.main, nullptr);
+  Sleep(700);
+  ClickClient(session.main, kLanguageButton.x, kLanguageButton.y);
+  EXPECT_EQ(test::WaitForVisibleWindow(session.program, L"#32768", 2000), nullptr)
+      << "a forced language offered the language menu";
+
+  ClickClient(session.main, kInstallButton.x, kInstallButton.y);
+  auto code = test::WaitForExit(session.program.process.get(), kInstallLimitMs);
+  ASSERT_EQ(code, std::optional<DWORD>(kResultOk));
+  EXPECT_EQ(IniValue(DefaultInstallFolder() + L"\\config.ini", L"UI", L"language"), L"es");
+}
+
+}  // namespace
+}  // namespace norvale

@@ -1,0 +1,270 @@
+// The skinned message box in real windows under Xvfb, answered with the mouse
+// as a person would: its lines, size and layout, where it shows, what each
+// button and closing give, and its captions; the geometry rules as tables.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/installer_config.h"
+#include "config/installer_exe.h"
+#include "som/gdiplus_runtime.h"
+#include "support/box_answerer.h"
+#include "support/message_box_reader.h"
+#include "ui/message_box.h"
+#include "ui/message_box_dialog.h"
+#include "ui/message_box_layout.h"
+#include "ui/window_placement.h"
+
+namespace norvale {
+namespace {
+
+class MessageBoxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(StartGdiPlus());
+    installer_ = OpenInstallerExe();
+    ASSERT_TRUE(installer_.valid());
+    ASSERT_TRUE(Config().Load(installer_.get()));
+    ASSERT_TRUE(Config().SelectLanguage(L"en"));
+    SetDefaultMessageBoxTexts();
+  }
+  void TearDown() override { StopGdiPlus(); }
+  UniqueModule installer_;
+};
+
+// What a box looked like while it was shown.
+struct Look {
+  RECT client = {};
+  RECT window = {};
+  std::vector<RECT> lines;
+  RECT buttons[3] = {};
+  bool has_logo = false;
+  INT_PTR result = 0;
+};
+
+// Shows the box modally, looks at it from the answering thread and closes it.
+Look ShowAndClose(CMsgBoxDialog& box, HWND owner = nullptr) {
+  Look look;
+  test::BoxAnswerer answerer([&](HWND window) {
+    GetClientRect(window, &look.client);
+    GetWindowRect(window, &look.window);
+    for (const auto& line : box.lines()) look.lines.push_back(line->rect());
+    for (int i = 0; i < 3; ++i) look.buttons[i] = box.button(i).rect();
+    look.has_logo = box.HasLogo();
+    test::CloseBox(window);
+  });
+  look.result = box.DoModal(owner);
+  EXPECT_EQ(answerer.answered(), 1);
+  return look;
+}
+
+TEST_F(MessageBoxTest, LinesSizeAndLayout) {
+  const UINT poplogo = static_cast<UINT>(Config().GetTextInt(L"poplogo"));
+  ASSERT_NE(poplogo, 0u);
+  const std::wstring wide =
+      L"A line as long as this one is wider than three hundred and eighty pixels by far.";
+  struct Row {
+    const char* why;
+    std::wstring text;
+    UINT logo;
+    std::vector<std::wstring> lines;
+  } rows[] = {
+      {"the configured two-line text", Config().GetText(L"ERROR_NODISKSPACE"), poplogo,
+       {L"The chosen installation directory has insufficient disk space (requires 300 MB). ",
+        L"Installation cannot continue."}},
+      {"one short line", L"Short message.", poplogo, {L"Short message."}},
+      {"one line wider than 380 pixels", wide, poplogo, {wide}},
+      {"six lines make the box higher", L"1\\n2\\n3\\n4\\n5\\n6", 0,
+       {L"1", L"2", L"3", L"4", L"5", L"6"}},
+      {"a missing logo puts the lines where the icon was", L"No logo.", 9999, {L"No logo."}},
+      {"percent signs are text, not a format", L"100% done %s %d %n", poplogo,
+       {L"100% done %s %d %n"}},
+  };
+  std::vector<int> widths;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    CMsgBoxDialog box(row.text, row.logo, kBoxOk);
+    std::vector<std::wstring> sources;
+    for (const auto& line : box.lines()) sources.push_back(line->source());
+    EXPECT_EQ(sources, row.lines);
+    const Look look = ShowAndClose(box);
+    ASSERT_EQ(look.lines.size(), row.lines.size());
+    EXPECT_EQ(look.has_logo, row.logo != 9999);
+
+    const int left = look.has_logo ? 110 : 30;
+    int widest = 0, heights = 0;
+    for (size_t i = 0; i < look.lines.size(); ++i) {
+      const RECT& line = look.lines[i];
+      const int height = line.bottom - line.top;
+      ASSERT_GT(height, 10);
+      ASSERT_LT(height, 25) << "a 16-pixel font";
+      widest = std::max(widest, static_cast<int>(line.right - line.left));
+      heights += height + 5;
+      EXPECT_EQ(line.left, left);
+      if (look.lines.size() == 1) {
+        EXPECT_EQ(line.top, 62 + (50 - height) / 2) << "centred against the 50-pixel icon";
+      } else if (i == 0) {
+        EXPECT_EQ(line.top, 62);
+      } else {
+        EXPECT_EQ(line.top, look.lines[i - 1].bottom + 5);
+      }
+    }
+    const int width = look.client.right, height = look.client.bottom;
+    widths.push_back(width);
+    EXPECT_EQ(width, widest > 380 ? widest + 140 : 520) << "widest line " << widest;
+    EXPECT_EQ(height, heights + 80 > 200 ? heights + 80 : 200);
+    EXPECT_EQ(look.window.right - look.window.left, width) << "a popup has no frame";
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(look.buttons[i].right, width - 20 - (2 - i) * 148) << "button " << i;
+      EXPECT_EQ(look.buttons[i].bottom, height - 20) << "button " << i;
+      EXPECT_EQ(look.buttons[i].right - look.buttons[i].left, 138);
+      EXPECT_EQ(look.buttons[i].bottom - look.buttons[i].top, 30);
+    }
+  }
+  // The rows really cover both sides of the 380-pixel rule.
+  ASSERT_EQ(widths.size(), std::size(rows));
+  EXPECT_EQ(widths[1], 520);
+  EXPECT_GT(widths[2], 520);
+}
+
+TEST_F(MessageBoxTest, CentredOnAShownOwnerElseOnTheWorkArea) {
+  RECT work;
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+  HWND owner = CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP | WS_VISIBLE, 60, 80, 640, 480,
+                               nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(owner, nullptr);
+  struct Row {
+    const char* why;
+    HWND owner;
+    bool shown;
+    POINT centre;
+  } rows[] = {
+      {"a shown owner", owner, true, {60 + 320, 80 + 240}},
+      {"a hidden owner", owner, false, {(work.left + work.right) / 2, (work.top + work.bottom) / 2}},
+      {"no owner", nullptr, true, {(work.left + work.right) / 2, (work.top + work.bottom) / 2}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    ShowWindow(owner, row.shown ? SW_SHOWNA : SW_HIDE);
+    CMsgBoxDialog box(L"Where am I?", 0, kBoxOk);
+    const Look look = ShowAndClose(box, row.owner);
+    EXPECT_NEAR((look.window.left + look.window.right) / 2, row.centre.x, 1);
+    EXPECT_NEAR((look.window.top + look.window.bottom) / 2, row.centre.y, 1);
+  }
+  DestroyWindow(owner);
+}
+
+// The real ShowMessageBox, answered by a click on a button or by closing it.
+TEST_F(MessageBoxTest, ButtonsCaptionsAndResults) {
+  constexpr int kClose = -1;
+  struct Row {
+    const char* why;
+    UINT type;
+    int press;  // index of the shown button, left to right, or kClose
+    int result;
+    std::vector<std::wstring> captions;
+    std::vector<UINT> ids;
+  } rows[] = {
+      {"OK box, its button", kBoxOk, 0, IDOK, {L"OK"}, {IDOK}},
+      {"OK box closed", kBoxOk, kClose, IDOK, {L"OK"}, {IDOK}},
+      {"OK/Cancel, left button", kBoxOkCancel, 0, IDOK, {L"OK", L"Cancel"}, {IDOK, IDCANCEL}},
+      {"OK/Cancel, right button", kBoxOkCancel, 1, IDCANCEL, {L"OK", L"Cancel"},
+       {IDOK, IDCANCEL}},
+      {"OK/Cancel closed", kBoxOkCancel, kClose, IDCANCEL, {L"OK", L"Cancel"}, {IDOK, IDCANCEL}},
+      {"icon bits above the low four keep the buttons", kBoxOkCancel | MB_ICONINFORMATION, 1,
+       IDCANCEL, {L"OK", L"Cancel"}, {IDOK, IDCANCEL}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    std::optional<test::ShownMessageBox> shown;
+    test::BoxAnswerer answerer([&](HWND window) {
+      shown = test::ReadMessageBox(window);
+      if (row.press == kClose || !test::ClickMessageBoxButton(window, row.press))
+        test::CloseBox(window);
+    });
+    const int result = ShowMessageBox(nullptr, 0, L"Proceed?", row.type);
+    EXPECT_EQ(result, row.result);
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(shown->title, L"Norvale Vanta Security");
+    EXPECT_EQ(shown->lines, std::vector<std::wstring>{L"Proceed?"});
+    EXPECT_EQ(shown->captions, row.captions);
+    EXPECT_EQ(shown->ids, row.ids);
+  }
+}
+
+// The configured text and logo, and captions relabelled through the table.
+TEST_F(MessageBoxTest, ConfigMessageAndRelabelledCaptions) {
+  SetMessageBoxTexts(L"Box title", L"Later", L"Now", L"", L"", L"", L"", L"", L"");
+  std::optional<test::ShownMessageBox> shown;
+  test::BoxAnswerer answerer([&](HWND window) {
+    shown = test::ReadMessageBox(window);
+    test::ClickMessageBoxButton(window, 1);
+  });
+  EXPECT_EQ(ShowConfigMessage(nullptr, L"NEED_REBOOT", kBoxOkCancel), IDCANCEL);
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_EQ(shown->title, L"Box title");
+  EXPECT_EQ(shown->lines, std::vector<std::wstring>{Config().GetText(L"NEED_REBOOT")});
+  EXPECT_EQ(shown->captions, (std::vector<std::wstring>{L"Later", L"Now"}));
+  EXPECT_TRUE(shown->has_logo) << "the configured poplogo";
+}
+
+TEST_F(MessageBoxTest, AnOwnerThatIsGoneLeavesTheBoxToTheDesktop) {
+  HWND owner = CreateWindowExW(0, L"STATIC", L"gone", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                               nullptr, nullptr);
+  ASSERT_NE(owner, nullptr);
+  DestroyWindow(owner);
+  HWND box_owner = reinterpret_cast<HWND>(1);
+  test::BoxAnswerer answerer([&](HWND window) {
+    box_owner = GetWindow(window, GW_OWNER);
+    test::CloseBox(window);
+  });
+  EXPECT_EQ(ShowMessageBox(owner, 0, L"Still shown.", kBoxOk), IDOK);
+  EXPECT_EQ(box_owner, nullptr);
+}
+
+TEST(MessageBoxLayout, LinesBreakAtBackslashN) {
+  struct Row {
+    const char* why;
+    std::wstring text;
+    std::vector<std::wstring> lines;
+  } rows[] = {
+      {"no break", L"one line", {L"one line"}},
+      {"the configuration's break", L"first \\nsecond", {L"first ", L"second"}},
+      {"a break at the end leaves an empty line", L"first\\n", {L"first", L""}},
+      {"a real line feed is not a break", L"first\nsecond", {L"first\nsecond"}},
+      {"an escaped backslash still breaks", L"a\\\\nb", {L"a\\", L"b"}},
+      {"empty text is one empty line", L"", {L""}},
+  };
+  for (const Row& row : rows) EXPECT_EQ(SplitMessageLines(row.text), row.lines) << row.why;
+}
+
+TEST(MessageBoxLayout, CentringStaysInsideTheWorkArea) {
+  const RECT work = {0, 0, 1024, 738};
+  const RECT middle = {200, 100, 800, 500};
+  const RECT right_edge = {900, 600, 1200, 800};
+  struct Row {
+    const char* why;
+    const RECT* owner;
+    SIZE size;
+    POINT origin;
+  } rows[] = {
+      {"centred on the owner", &middle, {520, 200}, {240, 200}},
+      {"no owner: centred on the work area", nullptr, {520, 200}, {252, 269}},
+      {"an owner at the edge: pulled back inside", &right_edge, {520, 200}, {504, 538}},
+      {"larger than the work area: top-left corner shown", nullptr, {1100, 800}, {0, 0}},
+  };
+  for (const Row& row : rows) {
+    const POINT origin = CenteredOrigin(row.size, row.owner, work);
+    EXPECT_EQ(origin.x, row.origin.x) << row.why;
+    EXPECT_EQ(origin.y, row.origin.y) << row.why;
+  }
+}
+
+}  // namespace
+}  // namespace norvale

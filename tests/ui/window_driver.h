@@ -1,0 +1,58 @@
+// Drives another process's windows like a person at the screen would: finds
+// them, clicks and types with real input events, and reads pixels back.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/unique_handle.h"
+
+namespace norvale::test {
+
+struct StartedProgram {
+  UniqueHandle process;
+  DWORD pid = 0;
+};
+
+// Starts a program with `arguments` (the command line is the quoted program,
+// then the arguments); no process when it could not start.
+StartedProgram StartProgram(const std::wstring& program, const std::wstring& arguments);
+
+// The process's exit code once it ended within `limit_ms`; nothing otherwise.
+std::optional<DWORD> WaitForExit(HANDLE process, DWORD limit_ms);
+
+// The top-level windows of a process, of a class (null: any).
+std::vector<HWND> WindowsOf(DWORD pid, const wchar_t* class_name);
+
+// Waits until a visible top-level window of that class belongs to the
+// process; null when none appeared within the limit or the process ended.
+HWND WaitForVisibleWindow(const StartedProgram& program, const wchar_t* class_name,
+                          DWORD limit_ms);
+
+// Waits until `done` holds, checking every 50 ms; its last answer.
+template <typename Check>
+bool WaitUntil(Check done, DWORD limit_ms) {
+  for (DWORD waited = 0;; waited += 50) {
+    if (done()) return true;
+    if (waited >= limit_ms) return false;
+    Sleep(50);
+  }
+}
+
+// A left click at a screen point, or at a point of a window's client area.
+void ClickAt(POINT screen);
+void ClickClient(HWND window, int x, int y);
+// A key press and release.
+void PressKey(WORD virtual_key);
+
+// The colour of a screen pixel, and of a pixel of a window's client area.
+COLORREF ScreenPixel(POINT screen);
+COLORREF ClientPixel(HWND window, int x, int y);
+
+RECT WindowFrame(HWND window);
+RECT ClientRectOnScreen(HWND window);
+
+}  // namespace norvale::test
