@@ -19,6 +19,8 @@ config="$top/src/resources/config/installer.ini"
 for tool in xcompmgr xdotool import convert Xvfb; do
   command -v "$tool" >/dev/null || { echo "render-windows: $tool is missing (tools/deps.sh installs it)" >&2; exit 2; }
 done
+# shellcheck source=tools/xvfb-display.sh
+. "$top/tools/xvfb-display.sh"
 template=$("$top/tools/wine-template.sh" win64) || exit 2
 mkdir -p "$out" || exit 2
 out=$(cd "$out" && pwd)
@@ -35,7 +37,7 @@ options_point="500 414"
 # A row through the middle of the progress bar (placed at y 270) while installing.
 bar_row=272
 
-prefix="" xvfb_pid="" comp_pid="" wine_pid="" frames=""
+prefix="" xvfb_pid="" comp_pid="" frames=""
 end_scene() {
   if [ -n "$prefix" ]; then
     WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true
@@ -44,7 +46,7 @@ end_scene() {
   [ -n "$comp_pid" ] && kill "$comp_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   [ -n "$frames" ] && rm -rf "$frames"
-  prefix="" xvfb_pid="" comp_pid="" wine_pid="" frames=""
+  prefix="" xvfb_pid="" comp_pid="" frames=""
 }
 trap end_scene EXIT
 trap 'exit 130' INT TERM
@@ -58,25 +60,11 @@ start_scene() {
   frames=$(mktemp -d "${TMPDIR:-/tmp}/norvale-frames.XXXXXX")
   cp -a "$template/." "$prefix/" || { fail "cannot copy the template prefix"; return 1; }
   export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-  unset DISPLAY
-  for n in $(seq 90 190); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 +extension Composite -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 1 50); do
-      [ -e "/tmp/.X11-unix/X$n" ] && break
-      kill -0 "$xvfb_pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    if [ -e "/tmp/.X11-unix/X$n" ]; then export DISPLAY=":$n"; break; fi
-    xvfb_pid=""
-  done
-  [ -n "${DISPLAY:-}" ] || { fail "no free X display"; return 1; }
+  start_xvfb +extension Composite || { fail "no free X display"; return 1; }
   xcompmgr >/dev/null 2>&1 &
   comp_pid=$!
   if [ $# -ge 1 ]; then "$1" || { fail "preparing the prefix failed"; return 1; }; fi
   wine "$installer" >/dev/null 2>&1 &
-  wine_pid=$!
 }
 
 # Geometry "x y w h" of each mapped window of the installer process.
@@ -93,9 +81,9 @@ main_window() {
   local id
   for id in $(xdotool search --onlyvisible --class 'installer\.exe' 2>/dev/null); do
     [ -n "$(xdotool getwindowname "$id" 2>/dev/null)" ] || continue
-    xdotool getwindowgeometry --shell "$id" |
-      awk -F= '/^X=/{x=$2} /^Y=/{y=$2} /^WIDTH=/{w=$2} /^HEIGHT=/{h=$2} END{print x, y, w, h}'
-    return 0
+    xdotool getwindowgeometry --shell "$id" 2>/dev/null |
+      awk -F= '/^X=/{x=$2} /^Y=/{y=$2} /^WIDTH=/{w=$2} /^HEIGHT=/{h=$2} END{if (w) print x, y, w, h; else exit 1}'
+    return
   done
   return 1
 }
@@ -126,18 +114,20 @@ main_shown() { main_window >/dev/null; }
 any_shown() { [ -n "$(installer_windows)" ]; }
 # The union is taller than the main window with its shadow: the panel is open.
 options_shown() {
-  local g h; g=$(union_geometry); h=${g#*x}; h=${h%%+*}
-  set -- $(main_window) || return 1
-  [ -n "$g" ] && [ "$h" -gt $(( $4 + 2 * shadow + 40 )) ]
+  local g h main_h
+  g=$(union_geometry); h=${g#*x}; h=${h%%+*}
+  read -r _ _ _ main_h < <(main_window) || return 1
+  [ -n "$g" ] && [ "$h" -gt $(( main_h + 2 * shadow + 40 )) ]
 }
 window_count() { installer_windows | wc -l; }
 
-# Waits until two screenshots of geometry $1 taken 0.15 s apart are equal.
+# Waits until three screenshots of geometry $1 taken 0.15 s apart are equal.
 wait_still() {
-  local geometry=$1 previous="" current
+  local geometry=$1 previous="" current same=0
   for _ in $(seq 1 60); do
     current=$(import -window root -crop "$geometry" +repage ppm:- 2>/dev/null | md5sum)
-    [ "$current" = "$previous" ] && return 0
+    if [ "$current" = "$previous" ]; then same=$((same + 1)); else same=0; fi
+    [ $same -ge 2 ] && return 0
     previous=$current
     sleep 0.15
   done
@@ -153,8 +143,9 @@ shoot() {
 
 # Clicks client point "$1 $2" of the main window.
 click_main() {
-  set -- "$1" "$2" $(main_window) || return 1
-  xdotool mousemove $(( $3 + $1 )) $(( $4 + $2 )) click 1
+  local x y
+  read -r x y _ < <(main_window) || return 1
+  xdotool mousemove $(( x + $1 )) $(( y + $2 )) click 1
 }
 
 park_mouse() { xdotool mousemove 1 1; }
@@ -234,33 +225,46 @@ fill_share() {
     -format '%[fx:mean]' info: 2>/dev/null
 }
 
+# Whether frame $1 still shows the shadow: the pixel 3 pixels right of the
+# window's edge on the bar's row is darker than the frame's corner, which the
+# shadow leaves clear.
+shadow_drawn() {
+  local beside corner
+  beside=$(convert "$1" -format "%[fx:int(255 * p{$((bar_x + bar_width + 3)),$bar_y}.intensity)]" info: 2>/dev/null)
+  corner=$(convert "$1" -format '%[fx:int(255 * p{0,0}.intensity)]' info: 2>/dev/null)
+  [ -n "$beside" ] && [ -n "$corner" ] && [ $((corner - beside)) -ge 8 ]
+}
+
 # Clicks install and takes frames until the window goes; keeps the frame
-# nearest 40 % and the last one taken while the window was still there.
+# nearest 40 % and, as the finished state, the last frame with the bar full
+# and the window whole: when the run ends, the shadow goes some time before
+# the window's image leaves the screen, and that remnant is not a state of
+# the window.
 scene_install() {
-  local attempt geometry n best best_gap last share gap
+  local attempt geometry n best best_gap last share gap frame before gx gy mx my
   for attempt in 1 2 3; do
     start_scene || return 1
     poll 60 main_shown || { fail "install: the main window did not appear"; return 1; }
     wait_still "$(union_geometry)" >/dev/null
-    local before; before=$(main_window)
+    before=$(main_window)
     click_main $install_point
     park_mouse
     shrunk() { [ "$(main_window)" != "$before" ]; }
     poll 30 shrunk || { fail "install: the window did not change to installing"; return 1; }
     geometry=$(union_geometry)
-    set -- $(main_window)
-    local gx gy; gx=${geometry#*+}; gy=${gx#*+}; gx=${gx%%+*}
-    bar_x=$(( $1 - gx )); bar_y=$(( $2 - gy + bar_row )); bar_width=$3
-    n=0 last=""
+    # The bar's row in the frames' own coordinates.
+    read -r mx my bar_width _ < <(main_window)
+    gx=${geometry#*+}; gy=${gx#*+}; gx=${gx%%+*}
+    bar_x=$(( mx - gx )); bar_y=$(( my - gy + bar_row ))
+    n=0
     while main_shown && [ $n -lt 600 ]; do
       n=$((n + 1))
       import -window root -crop "$geometry" +repage "$frames/$(printf %04d $n).png" 2>/dev/null
-      # Only a frame taken while the window still stands counts.
-      main_shown && last="$frames/$(printf %04d $n).png"
     done
-    best="" best_gap=""
+    best="" best_gap="" last=""
     for frame in "$frames"/*.png; do
       share=$(fill_share "$frame") || continue
+      if awk -v s="$share" 'BEGIN { exit !(s >= 0.99) }' && shadow_drawn "$frame"; then last=$frame; fi
       gap=$(awk -v s="$share" 'BEGIN { g = s - 0.4; if (g < 0) g = -g; if (s < 0.3 || s > 0.6) g = 9; print g }')
       if [ "$gap" != 9 ] && { [ -z "$best" ] || awk -v a="$gap" -v b="$best_gap" 'BEGIN { exit !(a < b) }'; }; then
         best=$frame best_gap=$gap
@@ -268,6 +272,8 @@ scene_install() {
     done
     if [ -n "$last" ]; then
       convert "$last" -strip "$out/main-finished.png" && echo "render-windows: wrote $out/main-finished.png"
+    else
+      echo "render-windows: no frame of the finished window with its shadow; main-finished.png not made" >&2
     fi
     if [ -n "$best" ]; then
       convert "$best" -strip "$out/main-installing.png" &&

@@ -3,6 +3,9 @@
 # paint of Installer.exe's main window, beside a plain Win32 window under the
 # same Wine, and the installer's peak working set; medians of RUNS runs in one
 # warm prefix (its wineserver and desktop kept up, the first round discarded).
+# A third program, the plain window carrying a resource as large as the
+# installer's (random bytes, so the same file size), separates what the size
+# of the image costs from what the installer does.
 # Then TRACED runs of each under a light Wine trace (DLL loads and the
 # driver's marks) show where the time goes.
 # Usage: bench/ui/run.sh [build-folder] [runs] [traced]   (default: build, 10,
@@ -29,6 +32,10 @@ trap 'exit 130' INT TERM
 cxx=(i686-w64-mingw32-g++-posix -O2 -std=c++17 -municode -DUNICODE -D_UNICODE -static -Wall -Wextra)
 "${cxx[@]}" -I"$repo/src" "$repo/bench/ui/first_paint.cpp" -lpsapi -lgdi32 -o "$work/first_paint.exe"
 "${cxx[@]}" -mwindows "$repo/bench/ui/plain_window.cpp" -o "$work/plain_window.exe"
+head -c "$(stat -c %s "$installer")" /dev/urandom > "$work/payload.bin"
+echo '1 RCDATA "payload.bin"' > "$work/payload.rc"
+(cd "$work" && i686-w64-mingw32-windres payload.rc -O coff -o payload.o)
+"${cxx[@]}" -mwindows "$repo/bench/ui/plain_window.cpp" "$work/payload.o" -o "$work/plain_large.exe"
 
 template=$("$repo/tools/wine-template.sh" win64)
 mkdir -p "$prefix"
@@ -36,37 +43,43 @@ cp -a "$template/." "$prefix/"
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 bench_dir=$prefix/drive_c/bench
 mkdir -p "$bench_dir"
-cp "$work/first_paint.exe" "$work/plain_window.exe" "$installer" "$bench_dir/"
+cp "$work/first_paint.exe" "$work/plain_window.exe" "$work/plain_large.exe" "$installer" "$bench_dir/"
 
-for n in $(seq 90 190); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-  if [ -e "/tmp/.X11-unix/X$n" ]; then export DISPLAY=":$n"; break; fi
-  xvfb_pid=""
-done
-[ -n "${DISPLAY:-}" ] || { echo "no free X display" >&2; exit 2; }
+# shellcheck source=tools/xvfb-display.sh
+. "$repo/tools/xvfb-display.sh"
+unset DISPLAY
+start_xvfb || { echo "no free X display" >&2; exit 2; }
 wineserver -p
 # A hidden window keeps Wine's desktop process up between the runs.
 wine 'C:\bench\plain_window.exe' /hidden >/dev/null 2>&1 &
 
-# Probes: a point of the banner (background) and one of the install button
-# (an element, painted after the background) for the installer; the middle
-# of the plain window.
-installer_args=(VXNorvaleInstallerClass 190,90,2C91E7 186,328,1E88E5 -- 'C:\bench\Installer.exe')
-plain_args=(FirstPaintPlainWindow 276,217,1E88E5 -- 'C:\bench\plain_window.exe')
+# Per program: its file, its label, and the driver's arguments. Probes: a
+# point of the banner (background) and one of the install button (an
+# element, painted after the background) for the installer; the middle of the
+# plain window.
+programs=(installer plain large)
+declare -A file label probes
+file[installer]=Installer.exe
+file[plain]=plain_window.exe
+file[large]=plain_large.exe
+label[installer]="Installer.exe"
+label[plain]="plain Win32 window"
+label[large]="plain window, image as large as Installer.exe"
+probes[installer]="VXNorvaleInstallerClass 190,90,2C91E7 186,328,1E88E5"
+probes[plain]="FirstPaintPlainWindow 276,217,1E88E5"
+probes[large]=${probes[plain]}
 
-measure() {  # prints the driver's line for one run; empty on failure
-  # The programs share the driver's output: keep only the driver's line.
-  timeout 180 wine 'C:\bench\first_paint.exe' "$@" 2>"$work/stderr" | tr -d '\r' | grep 'paint_ms=' || true
+drive() {  # $1: program; the rest: environment for wine
+  local which=$1; shift
+  # shellcheck disable=SC2086 # the probes are separate arguments
+  env "$@" timeout 180 wine 'C:\bench\first_paint.exe' ${probes[$which]} -- "C:\\bench\\${file[$which]}"
 }
 
-: > "$work/installer.txt"
-: > "$work/plain.txt"
+for which in "${programs[@]}"; do : > "$work/$which.txt"; done
 for round in $(seq 0 "$runs"); do
-  for which in installer plain; do
-    if [ $which = installer ]; then line=$(measure "${installer_args[@]}"); else line=$(measure "${plain_args[@]}"); fi
+  for which in "${programs[@]}"; do
+    # The programs share the driver's output: keep only the driver's line.
+    line=$(drive "$which" 2>"$work/stderr" | tr -d '\r' | grep 'paint_ms=' || true)
     if [ -z "$line" ]; then echo "round $round $which failed: $(cat "$work/stderr")" >&2; continue; fi
     echo "round $round $which: $line" >&2
     [ "$round" = 0 ] || echo "$line" >> "$work/$which.txt"
@@ -77,18 +90,17 @@ done
 column() { sed -n "s/.*\b$1=\([0-9.]*\).*/\1/p" "$2" | sort -n; }
 median() { awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2]; else printf "%.1f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 range() { awk 'NR == 1 { lo = $1 } { hi = $1 } END { if (NR) printf "%s to %s", lo, hi }'; }
-mib() { awk '{ printf "%.1f\n", $1 / 1024 }'; }
+mib() { awk '{ if ($1 == "-") print "-"; else printf "%.1f\n", $1 / 1024 }'; }
 
 echo
 echo "Median of $runs runs (first round discarded), Wine $(wine --version), load average $(cut -d' ' -f1-3 /proc/loadavg):"
 echo
-echo "| program | visible window ms | first complete paint ms (median) | paint ms (range) | peak working set MiB at paint | peak working set MiB when settled | exit codes |"
+echo "| program | visible window ms | first complete paint ms | paint ms, range | peak working set MiB at paint | peak working set MiB when settled | exit codes |"
 echo "|---|---|---|---|---|---|---|"
-for which in installer plain; do
+for which in "${programs[@]}"; do
   f=$work/$which.txt
-  name=$([ $which = installer ] && echo "Installer.exe" || echo "plain Win32 window")
   codes=$(sed -n 's/.*exit=\([0-9]*\).*/\1/p' "$f" | sort -u | tr '\n' ' ')
-  echo "| $name | $(column window_ms "$f" | median) | $(column paint_ms "$f" | median) | $(column paint_ms "$f" | range) | $(column peak_at_paint_kib "$f" | median | mib) | $(column peak_kib "$f" | median | mib) | ${codes% } |"
+  echo "| ${label[$which]} | $(column window_ms "$f" | median) | $(column paint_ms "$f" | median) | $(column paint_ms "$f" | range) | $(column peak_at_paint_kib "$f" | median | mib) | $(column peak_kib "$f" | median | mib) | ${codes% } |"
 done
 i=$(column paint_ms "$work/installer.txt" | median)
 p=$(column paint_ms "$work/plain.txt" | median)
@@ -120,27 +132,29 @@ marks() {  # $1: trace file, $2: program file name; prints "mark ms" lines
     $2 == driver && /first_paint: window/ { mark("window") }
     $2 == driver && /first_paint: paint/ { mark("paint") }' "$1"
 }
-: > "$work/installer.marks"
-: > "$work/plain.marks"
-for round in $(seq 1 "$traced"); do
-  WINEDEBUG=+timestamp,+pid,+loaddll,+debugstr timeout 180 wine 'C:\bench\first_paint.exe' \
-    "${installer_args[@]}" 2>"$work/trace" >/dev/null || true
-  marks "$work/trace" Installer.exe >> "$work/installer.marks"
-  WINEDEBUG=+timestamp,+pid,+loaddll,+debugstr timeout 180 wine 'C:\bench\first_paint.exe' \
-    "${plain_args[@]}" 2>"$work/trace" >/dev/null || true
-  marks "$work/trace" plain_window.exe >> "$work/plain.marks"
+for which in "${programs[@]}"; do : > "$work/$which.marks"; done
+for _ in $(seq 1 "$traced"); do
+  for which in "${programs[@]}"; do
+    drive "$which" WINEDEBUG=+timestamp,+pid,+loaddll,+debugstr 2>"$work/trace" >/dev/null || true
+    marks "$work/trace" "${file[$which]}" >> "$work/$which.marks"
+  done
 done
 echo
-echo "Where the time goes: median ms after the start of $traced traced runs each (DLL loads and the driver's marks):"
+echo "Where the time goes: median ms after the start of $traced traced runs each (DLL loads and the driver's marks), and the step from the mark before:"
 echo
-echo "| mark | Installer.exe ms | step ms | plain window ms | step ms |"
-echo "|---|---|---|---|---|"
-prev_i=0 prev_p=0
+echo "| mark | Installer.exe ms | step | plain window ms | step | large plain window ms | step |"
+echo "|---|---|---|---|---|---|---|"
+declare -A previous=([installer]=0 [plain]=0 [large]=0)
 for m in image user32 base-library gdiplus display-driver comctl32 image-codecs install-worker window paint; do
-  mi=$(awk -v m="$m" '$1 == m { print $2 }' "$work/installer.marks" | sort -n | median)
-  mp=$(awk -v m="$m" '$1 == m { print $2 }' "$work/plain.marks" | sort -n | median)
-  si=-; sp=-
-  [ "$mi" != - ] && { si=$(awk -v a="$mi" -v b="$prev_i" 'BEGIN { print a - b }'); prev_i=$mi; }
-  [ "$mp" != - ] && { sp=$(awk -v a="$mp" -v b="$prev_p" 'BEGIN { print a - b }'); prev_p=$mp; }
-  echo "| $m | $mi | $si | $mp | $sp |"
+  row="| $m"
+  for which in "${programs[@]}"; do
+    at=$(awk -v m="$m" '$1 == m { print $2 }' "$work/$which.marks" | sort -n | median)
+    step=-
+    if [ "$at" != - ]; then
+      step=$(awk -v a="$at" -v b="${previous[$which]}" 'BEGIN { print a - b }')
+      previous[$which]=$at
+    fi
+    row="$row | $at | $step"
+  done
+  echo "$row |"
 done
