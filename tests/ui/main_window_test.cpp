@@ -229,24 +229,39 @@ TEST(MainWindowTest, SecondStartBringsTheFirstWindowForwardAndTheCloseButtonEnds
 TEST(MainWindowTest, LanguageMenuSwitchesTheLanguageTheProductIsInstalledIn) {
   Session session = StartInteractive();
   ASSERT_NE(session.main, nullptr);
-  RECT name_area = {300, 8, 470, 34};
-  auto snapshot = [&] {
+  // What the language name and the licence line look like, sampled.
+  auto snapshot = [&](const RECT& area) {
     std::wstring pixels;
-    for (int y = name_area.top; y < name_area.bottom; y += 2)
-      for (int x = name_area.left; x < name_area.right; x += 2)
+    for (int y = area.top; y < area.bottom; y += 2)
+      for (int x = area.left; x < area.right; x += 2)
         pixels += static_cast<wchar_t>(test::ClientPixel(session.main, x, y) & 0xFFFF);
     return pixels;
   };
-  const std::wstring english = snapshot();
+  const RECT name_area = {300, 8, 470, 34};
+  const RECT licence_area = {60, kLicenceRowY - 8, 520, kLicenceRowY + 8};
+  const std::wstring english_licence = snapshot(licence_area);
+  std::vector<std::wstring> names = {snapshot(name_area)};
 
-  // The menu lists the configured languages in order: en, zh-TW, ru, ...
-  ClickClient(session.main, kLanguageButton.x, kLanguageButton.y);
-  ASSERT_NE(test::WaitForVisibleWindow(session.program, L"#32768", 5000), nullptr)
-      << "no language menu";
-  for (int i = 0; i < 3; ++i) test::PressKey(VK_DOWN);
-  test::PressKey(VK_RETURN);
-  EXPECT_TRUE(WaitUntil([&] { return snapshot() != english; }, 5000))
-      << "the language name did not change";
+  // Each configured language in menu order (en, zh-TW, ru, tr, es, pt, vi,
+  // zh-CN) names itself and words the licence line its own way; the last
+  // pick is Russian, which the product is then installed in.
+  const int picks[] = {1, 3, 4, 5, 6, 7, 2};
+  for (int item : picks) {
+    SCOPED_TRACE(item);
+    const std::wstring before = names.back();
+    ClickClient(session.main, kLanguageButton.x, kLanguageButton.y);
+    ASSERT_NE(test::WaitForVisibleWindow(session.program, L"#32768", 5000), nullptr)
+        << "no language menu";
+    for (int i = 0; i <= item; ++i) test::PressKey(VK_DOWN);
+    test::PressKey(VK_RETURN);
+    EXPECT_TRUE(WaitUntil([&] { return snapshot(name_area) != before; }, 5000))
+        << "the language name did not change";
+    names.push_back(snapshot(name_area));
+    EXPECT_NE(snapshot(licence_area), english_licence) << "the licence line stayed English";
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::unique(names.begin(), names.end()), names.end())
+      << "two languages showed the same name";
 
   ClickClient(session.main, kInstallButton.x, kInstallButton.y);
   auto code = test::WaitForExit(session.program.process.get(), kInstallLimitMs);
