@@ -2,8 +2,6 @@
 // the user's answer.
 #include "productlib/damaged_file_notice.h"
 
-#include <atomic>
-
 #include "common/folders.h"
 #include "common/reg_key.h"
 #include "common/wstr.h"
@@ -12,11 +10,6 @@
 #include "report/report_result.h"
 
 namespace norvale {
-namespace {
-
-std::atomic<NoticeBoxFn> g_notice_box{&MessageBoxW};
-
-}  // namespace
 
 std::wstring DamagedFileNoticeLanguage(const std::vector<std::wstring>& folders) {
   for (const auto& folder : folders) {
@@ -47,16 +40,15 @@ void ShowDamagedFileNotice(const std::wstring& path) {
   const DamagedFileTexts& texts =
       DamagedFileNoticeTexts(DamagedFileNoticeLanguage(DamagedFileNoticeFolders()));
   std::wstring message = texts.message + path;
-  NoticeBoxFn box = g_notice_box.load();
-  UINT type = MB_YESNO | MB_ICONWARNING;
-  int answer = box(GetActiveWindow(), message.c_str(), texts.caption, type);
-  if (answer == 0) answer = box(nullptr, message.c_str(), texts.caption, type);
+  const UINT type = MB_YESNO | MB_ICONWARNING;
+  int answer = MessageBoxW(GetActiveWindow(), message.c_str(), texts.caption, type);
+  // The box fails when its owner goes away under it; the notice must still be
+  // seen, so it shows again on its own.
+  if (answer == 0) answer = MessageBoxW(nullptr, message.c_str(), texts.caption, type);
   bool accepted = answer == IDYES;
   if (accepted) OpenDownloadPage();
   // Reports go out unless the user explicitly declined them.
   if (ReadUserExperienceConsent() != 0) ReportDamagedFile(path, accepted);
 }
-
-void SetDamagedFileNoticeBox(NoticeBoxFn box) { g_notice_box.store(box ? box : &MessageBoxW); }
 
 }  // namespace norvale

@@ -31,9 +31,4 @@ std::vector<std::wstring> DamagedFileNoticeFolders();
 // damaged-file report goes out unless the user declined reports.
 void ShowDamagedFileNotice(const std::wstring& path);
 
-// Seam for the box itself: MessageBoxW unless a caller (a test answering the
-// box) sets another; null restores MessageBoxW.
-using NoticeBoxFn = int(WINAPI*)(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type);
-void SetDamagedFileNoticeBox(NoticeBoxFn box);
-
 }  // namespace norvale

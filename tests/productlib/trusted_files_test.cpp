@@ -14,6 +14,7 @@
 #include "productlib/public_dll_helper.h"
 #include "productlib/trusted_files.h"
 #include "standin_record.h"
+#include "support/system_box.h"
 #include "support/temp_folder.h"
 #include "support/test_paths.h"
 #include "common/unique_handle.h"
@@ -24,23 +25,11 @@ namespace {
 using testing::CopyStandIn;
 using testing::ProductFolderEnvironment;
 using testing::Spoil;
+using test::ShownSystemBox;
 using test::TempFolder;
 
 auto* const g_environment =
     ::testing::AddGlobalTestEnvironment(new ProductFolderEnvironment(L"Devavirozir.dll"));
-
-// What the damaged-file notice showed and what followed it.
-struct NoticeRecord {
-  struct Box {
-    HWND owner;
-    std::wstring text;
-    std::wstring caption;
-    UINT type;
-  };
-  std::vector<Box> boxes;
-  std::vector<int> answers;  // given in turn; IDNO when they run out
-};
-NoticeRecord* g_notice = nullptr;
 
 constexpr wchar_t kBrowserLog[] = L"C:\\report\\browser.log";
 
@@ -58,19 +47,11 @@ int DownloadPagesOpened(DWORD wait_ms) {
   return static_cast<int>(std::count(text, text + got, '\n'));
 }
 
-int WINAPI AnswerBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type) {
-  size_t turn = g_notice->boxes.size();
-  g_notice->boxes.push_back({owner, text, caption, type});
-  return turn < g_notice->answers.size() ? g_notice->answers[turn] : IDNO;
-}
-
-// Answers the notice for the test's lifetime.
+// The person at the screen answering the notice for the test's lifetime:
+// boxes are answered in turn with `answers`, then No.
 class NoticeObserver {
  public:
-  explicit NoticeObserver(std::vector<int> answers = {}) {
-    record_.answers = std::move(answers);
-    g_notice = &record_;
-    SetDamagedFileNoticeBox(&AnswerBox);
+  explicit NoticeObserver(std::vector<int> answers = {}) : person_(std::move(answers)) {
     // What follows the notice stays on this machine: reports go to a port
     // where nothing listens, the download page to a browser that records it.
     RegKey internet;
@@ -84,14 +65,28 @@ class NoticeObserver {
     CreateDirectoryW(L"C:\\report", nullptr);
     DeleteFileW(kBrowserLog);
   }
-  ~NoticeObserver() {
-    SetDamagedFileNoticeBox(nullptr);
-    g_notice = nullptr;
-  }
-  NoticeRecord& record() { return record_; }
+  // The boxes shown so far, as read from their windows.
+  std::vector<ShownSystemBox> boxes() const { return person_.seen(); }
 
  private:
-  NoticeRecord record_;
+  test::SystemBoxPerson person_;
+};
+
+// A shown window of this thread, which makes it the one the notice belongs to.
+class ActiveWindow {
+ public:
+  ActiveWindow()
+      : window_(CreateWindowExW(0, L"STATIC", L"product window", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                40, 40, 300, 200, nullptr, nullptr, nullptr, nullptr)) {}
+  ~ActiveWindow() {
+    if (IsWindow(window_)) DestroyWindow(window_);
+  }
+  ActiveWindow(const ActiveWindow&) = delete;
+  ActiveWindow& operator=(const ActiveWindow&) = delete;
+  HWND get() const { return window_; }
+
+ private:
+  HWND window_;
 };
 
 std::wstring ProductFile(const wchar_t* name) {
@@ -185,7 +180,7 @@ TEST(TrustedFiles, CreateProcessCheckedRefusesWhatItCannotVouchFor) {
                                     nullptr, nullptr, &startup, &process));
   EXPECT_EQ(GetLastError(), kErrorInvalidImageHash);
   EXPECT_EQ(process.hProcess, nullptr);
-  EXPECT_TRUE(observer.record().boxes.empty()) << "a refused start shows no notice";
+  EXPECT_TRUE(observer.boxes().empty()) << "a refused start shows no notice";
 }
 
 TEST(DamagedFileNotice, UntrustedLibraryIsNotLoadedAndTheNoticeFollowsTheAnswer) {
@@ -198,7 +193,9 @@ TEST(DamagedFileNotice, UntrustedLibraryIsNotLoadedAndTheNoticeFollowsTheAnswer)
   } cases[] = {
       {"declined", {IDNO}, nullptr, 1, false},
       {"accepted", {IDYES}, nullptr, 1, true},
-      {"box failed once, then accepted", {0, IDYES}, nullptr, 2, true},
+      // The product window closes under the box: the box fails and the
+      // notice shows again on its own.
+      {"box failed once, then accepted", {test::kCloseOwner, IDYES}, nullptr, 2, true},
       {"reports declined by the user", {IDNO}, L"0", 1, false},
       {"reports allowed by the user", {IDYES}, L"1", 1, true},
   };
@@ -207,6 +204,7 @@ TEST(DamagedFileNotice, UntrustedLibraryIsNotLoadedAndTheNoticeFollowsTheAnswer)
   std::wstring path = folder / L"damaged.dll";
   ASSERT_TRUE(CopyStandIn(L"Norvaleutil.dll", path, Spoil::kTamper));
   const DamagedFileTexts& russian = DamagedFileNoticeTexts(L"ru");
+  const HICON warning = LoadIconW(nullptr, IDI_WARNING);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     RegDeleteKeyW(HKEY_LOCAL_MACHINE, kExperience);
@@ -218,15 +216,21 @@ TEST(DamagedFileNotice, UntrustedLibraryIsNotLoadedAndTheNoticeFollowsTheAnswer)
                 ERROR_SUCCESS);
     }
     NoticeObserver observer(c.answers);
+    ActiveWindow product_window;
+    ASSERT_EQ(GetActiveWindow(), product_window.get());
     EXPECT_EQ(LoadLibraryChecked(path), nullptr);
-    const NoticeRecord& record = observer.record();
-    ASSERT_EQ(record.boxes.size(), c.boxes);
-    // The product folder's config.ini chooses Russian.
-    EXPECT_EQ(record.boxes.back().text, std::wstring(russian.message) + path);
-    EXPECT_EQ(record.boxes.back().caption, L"Norvale Vanta Security");
-    EXPECT_EQ(record.boxes.back().type, static_cast<UINT>(MB_YESNO | MB_ICONWARNING));
+    const std::vector<ShownSystemBox> boxes = observer.boxes();
+    ASSERT_EQ(boxes.size(), c.boxes);
+    EXPECT_EQ(boxes.front().owner, product_window.get()) << "the active window owns the notice";
+    for (const ShownSystemBox& box : boxes) {
+      // The product folder's config.ini chooses Russian.
+      EXPECT_EQ(box.text, std::wstring(russian.message) + path);
+      EXPECT_EQ(box.caption, L"Norvale Vanta Security");
+      EXPECT_EQ(box.buttons, (std::vector<int>{IDYES, IDNO}));
+      EXPECT_EQ(box.icon, warning);
+    }
     if (c.boxes == 2) {
-      EXPECT_EQ(record.boxes.back().owner, nullptr) << "retried without owner";
+      EXPECT_EQ(boxes.back().owner, nullptr) << "retried without owner";
     }
     // The report itself is checked against a real endpoint by the report tests.
     // A declined notice opens nothing: a second is long enough for a page
@@ -242,7 +246,7 @@ TEST(DamagedFileNotice, CheckedCallsActOnGenuineFilesWithoutNotice) {
   EXPECT_TRUE(library.valid());
   // A genuine library without the named entry answers 0.
   EXPECT_EQ(CallLibraryExport(ProductFile(L"Norvaleutil.dll"), L"NoSuchEntry"), 0);
-  EXPECT_TRUE(observer.record().boxes.empty());
+  EXPECT_TRUE(observer.boxes().empty());
 
   TempFolder folder;
   std::wstring damaged = folder / L"damaged_program.dll";
@@ -250,7 +254,7 @@ TEST(DamagedFileNotice, CheckedCallsActOnGenuineFilesWithoutNotice) {
   EXPECT_EQ(ShellExecuteChecked(nullptr, L"open", damaged.c_str(), nullptr, nullptr, SW_SHOW),
             nullptr);
   EXPECT_EQ(CallLibraryExport(damaged, L"InitLibs"), 0);
-  EXPECT_EQ(observer.record().boxes.size(), 2u);
+  EXPECT_EQ(observer.boxes().size(), 2u);
 }
 
 TEST(ProductResources, I18nAndUrlSettingsOnlyFromGenuineFiles) {

@@ -25,6 +25,7 @@
 #include "report/report_endpoint.h"
 #include "standin_record.h"
 #include "support/run_program.h"
+#include "support/system_box.h"
 #include "support/temp_folder.h"
 #include "support/test_paths.h"
 
@@ -201,8 +202,6 @@ TEST(InstallerReports, FailureReportAndItsBoundedWait) {
   test::UseReportProxy(test::ReportServerPort());
 }
 
-int WINAPI AnswerYes(HWND, const wchar_t*, const wchar_t*, UINT) { return IDYES; }
-
 // The notice answered yes: the download page for the product's language and
 // channel opens, and the damaged-file report goes out unless declined.
 TEST(DamagedFileReport, NoticeOpensTheDownloadPageAndReports) {
@@ -224,7 +223,8 @@ TEST(DamagedFileReport, NoticeOpensTheDownloadPageAndReports) {
               ERROR_SUCCESS);
     command.WriteString(nullptr, L"\"" + browser + L"\" \"%1\"");
   }
-  SetDamagedFileNoticeBox(&AnswerYes);
+  // The person at the screen answers every notice Yes.
+  test::SystemBoxPerson person({}, IDYES);
   const struct {
     const char* name;
     int consent;  // -1: no value
@@ -235,7 +235,13 @@ TEST(DamagedFileReport, NoticeOpensTheDownloadPageAndReports) {
     test::SetUserExperience(c.consent);
     test::ClearReportRequests();
     test::ClearBrowserStarts();
+    const size_t seen_before = person.seen().size();
     ShowDamagedFileNotice(L"C:\\P\\x.dll");
+    const std::vector<test::ShownSystemBox> seen = person.seen();
+    ASSERT_EQ(seen.size(), seen_before + 1);
+    EXPECT_EQ(seen.back().text,
+              std::wstring(DamagedFileNoticeTexts(L"ru").message) + L"C:\\P\\x.dll");
+    EXPECT_EQ(seen.back().buttons, (std::vector<int>{IDYES, IDNO}));
     std::vector<std::string> requests = test::ReportRequests();
     if (c.reported) {
       ASSERT_EQ(requests.size(), 1u);
@@ -252,7 +258,6 @@ TEST(DamagedFileReport, NoticeOpensTheDownloadPageAndReports) {
     EXPECT_NE(starts[0].find(L"\"https://www.norvale.com/d/vs/ru/ab.1234/\""), std::wstring::npos)
         << WideToUtf8(starts[0]);
   }
-  SetDamagedFileNoticeBox(nullptr);
   test::SetUserExperience(-1);
 }
 
