@@ -240,6 +240,7 @@ TEST(MainWindowTest, LanguageMenuSwitchesTheLanguageTheProductIsInstalledIn) {
   const RECT name_area = {300, 8, 470, 34};
   const RECT licence_area = {60, kLicenceRowY - 8, 520, kLicenceRowY + 8};
   const std::wstring english_licence = snapshot(licence_area);
+  const COLORREF row_background = test::ClientPixel(session.main, 4, kLicenceRowY);
   std::vector<std::wstring> names = {snapshot(name_area)};
 
   // Each configured language in menu order (en, zh-TW, ru, tr, es, pt, vi,
@@ -258,6 +259,9 @@ TEST(MainWindowTest, LanguageMenuSwitchesTheLanguageTheProductIsInstalledIn) {
         << "the language name did not change";
     names.push_back(snapshot(name_area));
     EXPECT_NE(snapshot(licence_area), english_licence) << "the licence line stayed English";
+    // The whole line fits: nothing reaches either edge of the window.
+    EXPECT_EQ(test::ClientPixel(session.main, 4, kLicenceRowY), row_background);
+    EXPECT_EQ(test::ClientPixel(session.main, 547, kLicenceRowY), row_background);
   }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(std::unique(names.begin(), names.end()), names.end())
