@@ -93,6 +93,8 @@ void CSomWndManager::SetElementPos(CSomWnd* element, int x, int y) {
 void CSomWndManager::RedrawElement(CSomWnd* element, const RECT* rect, bool force_background,
                                    int part) {
   if (!redraw_enabled_ || !host_) return;
+  // A host not on screen yet (still being built) is painted whole when shown.
+  if (!IsWindowVisible(host_)) return;
   const bool visible = element->IsVisible();
   bool background = force_background;
   if (visible) {
