@@ -1,12 +1,10 @@
 #!/usr/bin/env python3
-"""Draws the installer's program icon (a shield, 32x32 and 16x16, 32-bit) as an .ico file.
-
-With --dim the shield is drawn pale: the second frame of the blinking tray icon."""
+"""Draws the installer's program icon (a shield, 32x32 and 16x16, 32-bit) as an .ico file."""
 import struct
 import sys
 
 
-def shield_pixels(size, dim=False):
+def shield_pixels(size):
     rows = []
     for y in range(size):
         row = []
@@ -18,8 +16,6 @@ def shield_pixels(size, dim=False):
             if inside:
                 edge = abs(u) > half - 1.5 / size or v < 0.08 + 1.5 / size
                 b, g, r = (0x40, 0x30, 0x10) if edge else (0xE0, 0x9A, 0x1E)
-                if dim:
-                    b, g, r = ((c + 0xFF) // 2 for c in (b, g, r))
                 row.append((b, g, r, 0xFF))
             else:
                 row.append((0, 0, 0, 0))
@@ -27,8 +23,8 @@ def shield_pixels(size, dim=False):
     return rows
 
 
-def image(size, dim=False):
-    rows = shield_pixels(size, dim)
+def image(size):
+    rows = shield_pixels(size)
     header = struct.pack('<IiiHHIIiiII', 40, size, size * 2, 1, 32, 0, 0, 0, 0, 0, 0)
     xor = b''.join(bytes(c for px in row for c in px) for row in reversed(rows))
     mask_row = ((size + 31) // 32) * 4
@@ -36,9 +32,9 @@ def image(size, dim=False):
     return header + xor + and_mask
 
 
-def main(out, dim=False):
+def main(out):
     sizes = [32, 16]
-    images = [image(s, dim) for s in sizes]
+    images = [image(s) for s in sizes]
     data = struct.pack('<HHH', 0, 1, len(images))
     offset = 6 + 16 * len(images)
     for s, img in zip(sizes, images):
@@ -50,4 +46,4 @@ def main(out, dim=False):
 
 
 if __name__ == '__main__':
-    main(sys.argv[1], '--dim' in sys.argv[2:])
+    main(sys.argv[1])
