@@ -49,6 +49,12 @@ class Gallery : public CWindowImpl<Gallery>, public CSomWndManager {
 
   void PaintBackground(HDC hdc, const RECT*) override {
     Skin().main_background.DrawStretched(hdc, 0, 0, kWidth, kHeight, 0);
+    // The close and language strips and the globe are drawn for the main
+    // window's blue title band: show them on that blue.
+    HBRUSH band = CreateSolidBrush(RGB(0x1B, 0x66, 0xC9));
+    const RECT patches[] = {{640, 124, 888, 158}, {252, 418, 338, 450}};
+    for (const RECT& patch : patches) FillRect(hdc, &patch, band);
+    DeleteObject(band);
   }
 
   bool ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam,
@@ -189,7 +195,7 @@ class Gallery : public CWindowImpl<Gallery>, public CSomWndManager {
 
     globe_.SetImage(&Skin().globe, 0);
     globe_.Create(this, 0, 0, 260, 425, 0, 0, 0, kSomVisible | kSomAutoSize);
-    Text(282, 424, L"{&#font=3}English{&#/font}");
+    Text(282, 424, L"{&#font=3}{&#color=0xFFFFFF}English{&#/color}{&#/font}");
     message_icon_.SetImage(&Skin().message_icon, 0);
     message_icon_.Create(this, 0, 0, 486, 410, 0, 0, 0, kSomVisible | kSomAutoSize);
     for (int i = 0; i < 2; ++i) {
