@@ -25,8 +25,7 @@ bool UserWantsRestartNow(HWND window) {
   const InstallerConfig& config = Config();
   SetMessageBoxTexts(config.GetText(L"title"), config.GetText(L"ID_RESTART_LATER"),
                      config.GetText(L"ID_RESTART_NOW"), L"", L"", L"", L"", L"", L"");
-  const int answer = ShowMessageBox(window, static_cast<UINT>(config.GetTextInt(L"poplogo")),
-                                    config.GetText(L"NEED_REBOOT"), kBoxOkCancel);
+  const int answer = ShowConfigMessage(window, L"NEED_REBOOT", kBoxOkCancel);
   SetDefaultMessageBoxTexts();
   return answer == kRestartNow;
 }

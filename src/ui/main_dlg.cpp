@@ -427,6 +427,10 @@ int RunMainWindow(int show) {
   CMessageLoop loop;
   auto window = std::make_unique<CMainDlg>();
   HWND hwnd = window->Create();
+  // A window that ended itself while being created (a refusal) has reported
+  // and stopped the loop; one that could not be made at all would leave the
+  // loop waiting forever and nothing installed.
+  if (!hwnd && !window->ended()) return kResultNoInstallProc;
   if (hwnd && IsWindow(hwnd)) ShowWindow(hwnd, show);
   const int code = loop.Run();
   window.reset();

@@ -53,6 +53,8 @@ class CMainDlg : public CWindowImpl<CMainDlg>, public CSomWndManager, public CMe
   void ApplyTexts(const std::wstring& language, bool validate);
   // Reports a nonzero code, destroys the window and ends the message loop with 0.
   void End(int report_code);
+  // Whether End ran: the window is gone and the message loop told to stop.
+  bool ended() const { return ended_; }
 
   bool ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam,
                             LRESULT& result) override;

@@ -168,9 +168,7 @@ void CSilentMsgHanlder::OnEndSessionNotice(bool logoff) {
   // the box speaks the language the install chose.
   const bool gdiplus = StartGdiPlus();
   SwitchLanguage(Config().language);
-  const InstallerConfig& config = Config();
-  ShowMessageBox(nullptr, static_cast<UINT>(config.GetTextInt(L"poplogo")), config.GetText(key),
-                 kBoxOk);
+  ShowConfigMessage(nullptr, key, kBoxOk);
   if (gdiplus) StopGdiPlus();
   notice_box_open_ = false;
 }

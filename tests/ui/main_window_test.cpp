@@ -76,21 +76,11 @@ int LicenceBoxX(HWND main) {
 }
 
 HWND VisibleOptions(const Session& session) {
-  for (HWND window : test::WindowsOf(session.program.pid, kOptionsClass))
-    if (IsWindowVisible(window)) return window;
-  return nullptr;
+  return test::VisibleWindowOf(session.program.pid, kOptionsClass);
 }
 
-// A visible top-level window of the installer that is none of its own kinds:
-// a message box.
-HWND VisibleBox(DWORD pid) {
-  for (HWND window : test::WindowsOf(pid, nullptr)) {
-    wchar_t kind[64] = {};
-    GetClassNameW(window, kind, 64);
-    if (IsWindowVisible(window) && _wcsicmp(kind, L"#32770") == 0) return window;
-  }
-  return nullptr;
-}
+// A message box the installer shows (dialog class).
+HWND VisibleBox(DWORD pid) { return test::VisibleWindowOf(pid, L"#32770"); }
 
 void ExpectInstalledAsArchived(const std::wstring& install) {
   static const test::Reference reference = test::ExtractReference(Installer());

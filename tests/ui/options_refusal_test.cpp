@@ -47,11 +47,7 @@ class ProgramFilesAt {
   std::wstring saved_[2];
 };
 
-HWND VisibleOf(DWORD pid, const wchar_t* kind) {
-  for (HWND window : test::WindowsOf(pid, kind))
-    if (IsWindowVisible(window)) return window;
-  return nullptr;
-}
+using test::VisibleWindowOf;
 
 TEST(OptionsRefusalTest, FoldersTheProductCannotLiveInAreRefusedAndNothingIsInstalled) {
   // drives-setup.sh made S: a hard disk with less than 300,000,000 bytes free
@@ -88,17 +84,19 @@ TEST(OptionsRefusalTest, FoldersTheProductCannotLiveInAreRefusedAndNothingIsInst
     Sleep(700);
     ClickClient(main, kInstallButton.x, kInstallButton.y);
     HWND box = nullptr;
-    EXPECT_TRUE(WaitUntil([&] { return (box = VisibleOf(program.pid, L"#32770")) != nullptr; },
-                          10000))
+    EXPECT_TRUE(
+        WaitUntil([&] { return (box = VisibleWindowOf(program.pid, L"#32770")) != nullptr; },
+                  10000))
         << "no refusal shown";
     if (box) PostMessageW(box, WM_CLOSE, 0, 0);
     if (row.options_unfold) {
-      EXPECT_TRUE(WaitUntil([&] { return VisibleOf(program.pid, kOptionsClass) != nullptr; },
-                            5000))
+      EXPECT_TRUE(
+          WaitUntil([&] { return VisibleWindowOf(program.pid, kOptionsClass) != nullptr; },
+                    5000))
           << "the options panel did not unfold";
     } else {
       Sleep(1000);
-      EXPECT_EQ(VisibleOf(program.pid, kOptionsClass), nullptr);
+      EXPECT_EQ(VisibleWindowOf(program.pid, kOptionsClass), nullptr);
     }
     RECT client = {};
     GetClientRect(main, &client);

@@ -61,14 +61,18 @@ std::vector<HWND> WindowsOf(DWORD pid, const wchar_t* class_name) {
   return search.found;
 }
 
+HWND VisibleWindowOf(DWORD pid, const wchar_t* class_name) {
+  for (HWND window : WindowsOf(pid, class_name))
+    if (IsWindowVisible(window)) return window;
+  return nullptr;
+}
+
 HWND WaitForVisibleWindow(const StartedProgram& program, const wchar_t* class_name,
                           DWORD limit_ms) {
   HWND visible = nullptr;
   WaitUntil(
       [&] {
-        for (HWND window : WindowsOf(program.pid, class_name)) {
-          if (IsWindowVisible(window)) visible = window;
-        }
+        visible = VisibleWindowOf(program.pid, class_name);
         return visible != nullptr ||
                WaitForSingleObject(program.process.get(), 0) == WAIT_OBJECT_0;
       },

@@ -27,6 +27,9 @@ std::optional<DWORD> WaitForExit(HANDLE process, DWORD limit_ms);
 // The top-level windows of a process, of a class (null: any).
 std::vector<HWND> WindowsOf(DWORD pid, const wchar_t* class_name);
 
+// A visible top-level window of that class (null: any) of the process, or null.
+HWND VisibleWindowOf(DWORD pid, const wchar_t* class_name);
+
 // Waits until a visible top-level window of that class belongs to the
 // process; null when none appeared within the limit or the process ended.
 HWND WaitForVisibleWindow(const StartedProgram& program, const wchar_t* class_name,
