@@ -6,7 +6,7 @@
 #include "common/run_flags.h"
 #include "common/wstr.h"
 #include "config/installer_config.h"
-#include "install/quiet_system.h"
+#include "install/components/quiet_system.h"
 
 namespace norvale {
 namespace {

@@ -9,7 +9,7 @@
 #include "common/folders.h"
 #include "common/private_folder.h"
 #include "common/wstr.h"
-#include "install/delayed_delete.h"
+#include "install/files/delayed_delete.h"
 #include "payload/held_file.h"
 
 namespace norvale {

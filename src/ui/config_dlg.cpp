@@ -7,7 +7,7 @@
 #include "common/folders.h"
 #include "common/os_facts.h"
 #include "config/installer_config.h"
-#include "install/drive_class.h"
+#include "install/files/drive_class.h"
 #include "som/som_skin.h"
 #include "ui/message_box.h"
 

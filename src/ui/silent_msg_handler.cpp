@@ -7,7 +7,7 @@
 #include "common/os_facts.h"
 #include "common/product_info.h"
 #include "config/installer_config.h"
-#include "install/worker_thread.h"
+#include "install/procedure/worker_thread.h"
 #include "som/gdiplus_runtime.h"
 #include "ui/language_switch.h"
 #include "ui/message_box.h"

@@ -10,7 +10,7 @@
 #include "config/installer_config.h"
 #include "config/installer_exe.h"
 #include "config/theme_font.h"
-#include "installproc/test_support.h"
+#include "install/procedure/test_support.h"
 #include "support/test_paths.h"
 
 namespace norvale {

@@ -8,7 +8,7 @@
 #include "common/reg_key.h"
 #include "common/wstr.h"
 #include "config/installer_config.h"
-#include "install/install_proc.h"
+#include "install/procedure/install_proc.h"
 #include "report/report_endpoint.h"
 #include "report/report_request.h"
 #include "report/report_result.h"

@@ -9,9 +9,9 @@
 
 #include "common/product_info.h"
 #include "common/reg_key.h"
-#include "install/delayed_delete.h"
-#include "install/find_window.h"
-#include "install/install_steps.h"
+#include "install/files/delayed_delete.h"
+#include "install/script/find_window.h"
+#include "install/procedure/install_steps.h"
 #include "startup/channel_name.h"
 #include "startup/product_facts.h"
 #include "startup/startup_sequence.h"

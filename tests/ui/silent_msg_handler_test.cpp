@@ -16,7 +16,7 @@
 #include "common/reg_key.h"
 #include "config/installer_config.h"
 #include "config/installer_exe.h"
-#include "install/install_proc.h"
+#include "install/procedure/install_proc.h"
 #include "support/box_answerer.h"
 #include "support/message_box_reader.h"
 #include "support/run_program.h"

@@ -1,5 +1,5 @@
 // Operating-system tests from the one set of facts.
-#include "install/os_capability.h"
+#include "install/checks/os_capability.h"
 
 #include <cstring>
 

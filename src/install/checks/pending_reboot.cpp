@@ -7,8 +7,8 @@
 #include "common/unique_handle.h"
 #include "common/wstr.h"
 #include "config/installer_config.h"
-#include "install/pre_install_checks.h"
-#include "install/reboot.h"
+#include "install/checks/pre_install_checks.h"
+#include "install/files/reboot.h"
 #include "ui/message_box.h"
 
 namespace norvale {

@@ -5,8 +5,8 @@
 
 #include "common/unique_handle.h"
 #include "common/wstr.h"
-#include "install/os_capability.h"
-#include "install/pre_install_checks.h"
+#include "install/checks/os_capability.h"
+#include "install/checks/pre_install_checks.h"
 
 namespace norvale {
 

@@ -3,10 +3,10 @@
 
 #include "common/result_codes.h"
 #include "config/installer_config.h"
-#include "install/drive_class.h"
-#include "install/os_capability.h"
-#include "install/pre_install_checks.h"
-#include "install/work_folder.h"
+#include "install/files/drive_class.h"
+#include "install/checks/os_capability.h"
+#include "install/checks/pre_install_checks.h"
+#include "install/files/work_folder.h"
 
 namespace norvale {
 

@@ -1,11 +1,11 @@
 // The component installer steps: product libraries entered once each, and the
 // registry values that register the software manager, the sandbox monitor and
 // the browser protection.
-#include "install/component_installers.h"
+#include "install/components/component_installers.h"
 
 #include "common/reg_key.h"
 #include "common/unique_handle.h"
-#include "install/os_capability.h"
+#include "install/checks/os_capability.h"
 #include "productlib/component_entries.h"
 
 namespace norvale {

@@ -1,5 +1,5 @@
 // Processor load from the kernel's idle and system times, and the wait loop.
-#include "install/quiet_system.h"
+#include "install/components/quiet_system.h"
 
 #include <psapi.h>
 

@@ -1,5 +1,5 @@
 // Folder deletion deferred to the next restart through the session manager.
-#include "install/delayed_delete.h"
+#include "install/files/delayed_delete.h"
 
 #include <windows.h>
 

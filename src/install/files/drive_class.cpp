@@ -1,6 +1,6 @@
 // Drive classification from the drive type and, for fixed disks, the bus the
 // disk is attached by.
-#include "install/drive_class.h"
+#include "install/files/drive_class.h"
 
 #include <winioctl.h>
 

@@ -1,5 +1,5 @@
 // Compares two files chunk by chunk with two buffers allocated once per call.
-#include "install/file_compare.h"
+#include "install/files/file_compare.h"
 
 #include <windows.h>
 

@@ -1,5 +1,5 @@
 // Merges the file manifest into the product's updatecfg.ini.
-#include "install/file_manifest.h"
+#include "install/files/file_manifest.h"
 
 #include <windows.h>
 

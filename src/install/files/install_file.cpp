@@ -1,11 +1,11 @@
 // The copy of one product file with its fallbacks for files in use.
-#include "install/install_file.h"
+#include "install/files/install_file.h"
 
 #include <windows.h>
 
 #include "common/wstr.h"
-#include "install/file_compare.h"
-#include "install/work_folder.h"
+#include "install/files/file_compare.h"
+#include "install/files/work_folder.h"
 
 namespace norvale {
 namespace {

@@ -1,5 +1,5 @@
 // Reading, rewriting and cleaning the session manager's pending renames.
-#include "install/pending_renames.h"
+#include "install/files/pending_renames.h"
 
 #include <windows.h>
 
@@ -7,7 +7,7 @@
 
 #include "common/reg_key.h"
 #include "common/wstr.h"
-#include "install/shell_delete.h"
+#include "install/script/shell_delete.h"
 
 namespace norvale {
 namespace {

@@ -1,9 +1,9 @@
 // Restarts Windows with the shutdown privilege of this process.
-#include "install/reboot.h"
+#include "install/files/reboot.h"
 
 #include <windows.h>
 
-#include "install/privileges.h"
+#include "install/users/privileges.h"
 
 namespace norvale {
 

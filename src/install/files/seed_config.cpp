@@ -1,6 +1,6 @@
 // Seeds config.ini, i18n\i18n.ini and softmgr\AdvUtils.ini. A fresh install
 // starts them anew; an update keeps the files and the channel the product has.
-#include "install/seed_config.h"
+#include "install/files/seed_config.h"
 
 #include <windows.h>
 
@@ -9,7 +9,7 @@
 #include "common/folders.h"
 #include "common/unique_handle.h"
 #include "common/wstr.h"
-#include "install/work_folder.h"
+#include "install/files/work_folder.h"
 
 namespace norvale {
 namespace {

@@ -1,5 +1,5 @@
 // Work-folder checks and the order in which candidate folders are tried.
-#include "install/work_folder.h"
+#include "install/files/work_folder.h"
 
 #include <shlobj.h>
 #include <windows.h>
@@ -11,7 +11,7 @@
 #include "common/result_codes.h"
 #include "common/unique_handle.h"
 #include "common/wstr.h"
-#include "install/drive_class.h"
+#include "install/files/drive_class.h"
 
 namespace norvale {
 namespace {

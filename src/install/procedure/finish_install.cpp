@@ -1,5 +1,5 @@
 // The finish step after progress 100.
-#include "install/finish_install.h"
+#include "install/procedure/finish_install.h"
 
 #include <string>
 
@@ -9,8 +9,8 @@
 #include "common/unique_handle.h"
 #include "common/wstr.h"
 #include "config/installer_config.h"
-#include "install/install_file.h"
-#include "install/install_proc.h"
+#include "install/files/install_file.h"
+#include "install/procedure/install_proc.h"
 #include "productlib/trusted_files.h"
 #include "ui/message_box.h"
 

@@ -1,6 +1,6 @@
 // The install procedure's construction, worker window, payload preparation
 // and install request.
-#include "install/install_proc.h"
+#include "install/procedure/install_proc.h"
 
 #include <shlwapi.h>
 
@@ -9,9 +9,9 @@
 
 #include "common/result_codes.h"
 #include "config/installer_config.h"
-#include "install/install_steps.h"
-#include "install/shell_delete.h"
-#include "install/work_folder.h"
+#include "install/procedure/install_steps.h"
+#include "install/script/shell_delete.h"
+#include "install/files/work_folder.h"
 #include "payload/held_file.h"
 
 namespace norvale {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "install/install_file.h"
-#include "install/install_progress.h"
-#include "install/worker_thread.h"
+#include "install/files/install_file.h"
+#include "install/procedure/install_progress.h"
+#include "install/procedure/worker_thread.h"
 #include "payload/archive_extract.h"
 #include "ui/silent_msg_handler.h"
 

@@ -1,6 +1,6 @@
 // The install run itself: configuration seeds, the maintenance script, the
 // copy of every extracted file and the steps after it, with their progress.
-#include "install/install_steps.h"
+#include "install/procedure/install_steps.h"
 
 #include <shlobj.h>
 #include <shlwapi.h>
@@ -9,18 +9,18 @@
 #include "common/wstr.h"
 #include "config/installer_config.h"
 #include "config/theme_font.h"
-#include "install/component_installers.h"
-#include "install/install_file.h"
-#include "install/file_manifest.h"
-#include "install/install_proc.h"
-#include "install/pending_renames.h"
-#include "install/process_lookup.h"
-#include "install/product_services.h"
-#include "install/registration.h"
-#include "install/seed_config.h"
-#include "install/shell_delete.h"
-#include "install/shell_extension.h"
-#include "install/shortcuts.h"
+#include "install/components/component_installers.h"
+#include "install/files/install_file.h"
+#include "install/files/file_manifest.h"
+#include "install/procedure/install_proc.h"
+#include "install/files/pending_renames.h"
+#include "install/script/process_lookup.h"
+#include "install/registration/product_services.h"
+#include "install/registration/registration.h"
+#include "install/files/seed_config.h"
+#include "install/script/shell_delete.h"
+#include "install/registration/shell_extension.h"
+#include "install/registration/shortcuts.h"
 
 namespace norvale {
 namespace {

@@ -7,10 +7,10 @@
 #include "common/result_codes.h"
 #include "common/unique_handle.h"
 #include "config/installer_config.h"
-#include "install/finish_install.h"
-#include "install/install_proc.h"
-#include "install/pre_install_checks.h"
-#include "install/silent_sequence.h"
+#include "install/procedure/finish_install.h"
+#include "install/procedure/install_proc.h"
+#include "install/checks/pre_install_checks.h"
+#include "install/procedure/silent_sequence.h"
 #include "report/report_result.h"
 
 namespace norvale {

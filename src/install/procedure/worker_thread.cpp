@@ -1,5 +1,5 @@
 // The worker thread's routine, its message-only window and the stop request.
-#include "install/worker_thread.h"
+#include "install/procedure/worker_thread.h"
 
 #include <objbase.h>
 

@@ -1,12 +1,12 @@
 // Registration and start of the product's services.
-#include "install/product_services.h"
+#include "install/registration/product_services.h"
 
 #include "common/reg_key.h"
 #include "common/unique_handle.h"
 #include "common/wstr.h"
-#include "install/install_steps.h"
-#include "install/process_lookup.h"
-#include "install/service_control.h"
+#include "install/procedure/install_steps.h"
+#include "install/script/process_lookup.h"
+#include "install/script/service_control.h"
 #include "trayipc/tray_connection.h"
 
 namespace norvale {

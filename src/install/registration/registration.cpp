@@ -1,5 +1,5 @@
 // The first registration step after the copy.
-#include "install/registration.h"
+#include "install/registration/registration.h"
 
 #include <windows.h>
 

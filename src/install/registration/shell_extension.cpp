@@ -1,5 +1,5 @@
 // Registration of the context-menu extension.
-#include "install/shell_extension.h"
+#include "install/registration/shell_extension.h"
 
 #include <windows.h>
 #include <ole2.h>
@@ -7,7 +7,7 @@
 #include "common/reg_key.h"
 #include "common/unique_handle.h"
 #include "common/wstr.h"
-#include "install/registration.h"
+#include "install/registration/registration.h"
 
 namespace norvale {
 namespace {

@@ -1,5 +1,5 @@
 // Shortcuts through the shell link object, and the uninstall entry.
-#include "install/shortcuts.h"
+#include "install/registration/shortcuts.h"
 
 #include <windows.h>
 #include <objbase.h>
@@ -10,8 +10,8 @@
 #include "common/reg_key.h"
 #include "common/wstr.h"
 #include "config/installer_config.h"
-#include "install/install_steps.h"
-#include "install/shell_delete.h"
+#include "install/procedure/install_steps.h"
+#include "install/script/shell_delete.h"
 
 namespace norvale {
 namespace {

@@ -4,9 +4,9 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "install/find_window.h"
-#include "install/process_lookup.h"
-#include "install/shell_delete.h"
+#include "install/script/find_window.h"
+#include "install/script/process_lookup.h"
+#include "install/script/shell_delete.h"
 #include "trayipc/tray_connection.h"
 
 namespace norvale {

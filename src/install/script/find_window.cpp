@@ -1,5 +1,5 @@
 // Window lookup by class on a helper thread.
-#include "install/find_window.h"
+#include "install/script/find_window.h"
 
 #include "common/unique_handle.h"
 

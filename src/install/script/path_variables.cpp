@@ -1,7 +1,7 @@
 // Builds the folder-variable table once per process: shell folders, the
 // 64-bit Program Files folders seen from a 32-bit process, the shared folders
 // and install roots of office releases 2000 to 2013.
-#include "install/path_variables.h"
+#include "install/script/path_variables.h"
 
 #include <shlobj.h>
 #include <shlwapi.h>

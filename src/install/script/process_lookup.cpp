@@ -1,6 +1,6 @@
 // Process lookup over a Toolhelp snapshot taken on every call, so a process
 // that started a moment ago is seen.
-#include "install/process_lookup.h"
+#include "install/script/process_lookup.h"
 
 #include <tlhelp32.h>
 

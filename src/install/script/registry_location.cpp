@@ -1,5 +1,5 @@
 // Registry places named by text, with the view chosen by the system's version.
-#include "install/registry_location.h"
+#include "install/script/registry_location.h"
 
 #include <shlwapi.h>
 

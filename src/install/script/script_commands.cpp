@@ -1,11 +1,11 @@
 // Reading maintenance commands.
-#include "install/script_commands.h"
+#include "install/script/script_commands.h"
 
 #include <cwchar>
 
 #include "common/wstr.h"
-#include "install/registry_location.h"
-#include "install/user_profiles.h"
+#include "install/script/registry_location.h"
+#include "install/users/user_profiles.h"
 
 namespace norvale {
 namespace {

@@ -1,5 +1,5 @@
 // Service removal for the maintenance script and the product registration.
-#include "install/service_control.h"
+#include "install/script/service_control.h"
 
 #include <winsvc.h>
 

@@ -1,5 +1,5 @@
 // CShell's deletion of single items and folder trees.
-#include "install/shell_delete.h"
+#include "install/script/shell_delete.h"
 
 #include <windows.h>
 

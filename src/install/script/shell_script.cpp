@@ -1,6 +1,6 @@
 // CShell's maintenance script: the resource, its five command tables and the
 // commands of each kind.
-#include "install/shell_delete.h"
+#include "install/script/shell_delete.h"
 
 #include <cstdint>
 
@@ -9,13 +9,13 @@
 #include "common/os_facts.h"
 #include "common/wstr.h"
 #include "config/resource_ini.h"
-#include "install/path_variables.h"
-#include "install/process_lookup.h"
-#include "install/registry_location.h"
-#include "install/script_commands.h"
-#include "install/service_control.h"
-#include "install/user_profiles.h"
-#include "install/user_registry.h"
+#include "install/script/path_variables.h"
+#include "install/script/process_lookup.h"
+#include "install/script/registry_location.h"
+#include "install/script/script_commands.h"
+#include "install/script/service_control.h"
+#include "install/users/user_profiles.h"
+#include "install/users/user_registry.h"
 #include "trayipc/tray_connection.h"
 
 namespace norvale {

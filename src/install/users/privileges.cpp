@@ -1,5 +1,5 @@
 // Privileges of the process token.
-#include "install/privileges.h"
+#include "install/users/privileges.h"
 
 #include <windows.h>
 

@@ -1,5 +1,5 @@
 // Environment blocks read from the registry.
-#include "install/user_environment.h"
+#include "install/users/user_environment.h"
 
 #include <vector>
 

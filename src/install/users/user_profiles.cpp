@@ -1,5 +1,5 @@
 // Profiles of the machine and the mapping of per-user keys onto them.
-#include "install/user_profiles.h"
+#include "install/users/user_profiles.h"
 
 #include "common/unique_handle.h"
 #include "common/wstr.h"

@@ -1,5 +1,5 @@
 // Every user's registry: profiles, their hives, environments and folders.
-#include "install/user_registry.h"
+#include "install/users/user_registry.h"
 
 #include <sddl.h>
 #include <shlobj.h>
@@ -7,8 +7,8 @@
 #include "common/os_facts.h"
 #include "common/unique_handle.h"
 #include "common/wstr.h"
-#include "install/privileges.h"
-#include "install/user_profiles.h"
+#include "install/users/privileges.h"
+#include "install/users/user_profiles.h"
 
 namespace norvale {
 namespace VS {

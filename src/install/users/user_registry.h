@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "install/user_environment.h"
+#include "install/users/user_environment.h"
 
 namespace norvale {
 namespace VS {

@@ -1,7 +1,7 @@
 // The version gates on the facts of Windows 2000 to 10, 32- and 64-bit.
 #include <gtest/gtest.h>
 
-#include "install/os_capability.h"
+#include "install/checks/os_capability.h"
 
 namespace norvale {
 namespace {

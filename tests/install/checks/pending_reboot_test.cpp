@@ -11,7 +11,7 @@
 
 #include "common/reg_key.h"
 #include "config/installer_config.h"
-#include "install/pre_install_checks.h"
+#include "install/checks/pre_install_checks.h"
 #include "som/gdiplus_runtime.h"
 #include "support/box_answerer.h"
 #include "support/message_box_reader.h"

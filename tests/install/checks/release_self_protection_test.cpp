@@ -7,7 +7,7 @@
 
 #include "common/os_facts.h"
 #include "common/reg_key.h"
-#include "install/pre_install_checks.h"
+#include "install/checks/pre_install_checks.h"
 #include "support/test_paths.h"
 #include "standin_record.h"
 

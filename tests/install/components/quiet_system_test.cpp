@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "install/quiet_system.h"
+#include "install/components/quiet_system.h"
 
 namespace norvale {
 namespace {

@@ -5,7 +5,7 @@
 #include <windows.h>
 #include <winioctl.h>
 
-#include "install/drive_class.h"
+#include "install/files/drive_class.h"
 
 namespace norvale {
 namespace {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "common/wstr.h"
-#include "install/file_compare.h"
-#include "install/process_lookup.h"
-#include "install_test_util.h"
+#include "install/files/file_compare.h"
+#include "install/script/process_lookup.h"
+#include "install/install_test_util.h"
 #include "support/temp_folder.h"
 #include "support/test_paths.h"
 

@@ -9,7 +9,7 @@
 #include "common/unique_handle.h"
 #include "common/wstr.h"
 #include "config/resource_ini.h"
-#include "install/file_manifest.h"
+#include "install/files/file_manifest.h"
 #include "install/install_test_util.h"
 #include "support/temp_folder.h"
 

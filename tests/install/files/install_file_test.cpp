@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "common/wstr.h"
-#include "install/install_file.h"
-#include "install_test_util.h"
+#include "install/files/install_file.h"
+#include "install/install_test_util.h"
 #include "support/pending_renames.h"
 #include "support/temp_folder.h"
 #include "support/test_paths.h"

@@ -10,8 +10,8 @@
 #include "common/reg_key.h"
 #include "common/wstr.h"
 #include "install/install_test_util.h"
-#include "install/pending_renames.h"
-#include "install/shell_delete.h"
+#include "install/files/pending_renames.h"
+#include "install/script/shell_delete.h"
 #include "support/pending_renames.h"
 #include "support/temp_folder.h"
 

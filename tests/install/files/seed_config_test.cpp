@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "common/wstr.h"
-#include "install/seed_config.h"
-#include "install_test_util.h"
+#include "install/files/seed_config.h"
+#include "install/install_test_util.h"
 #include "support/temp_folder.h"
 
 namespace norvale {

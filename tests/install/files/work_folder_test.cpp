@@ -6,9 +6,9 @@
 
 #include "common/result_codes.h"
 #include "common/wstr.h"
-#include "install/drive_class.h"
-#include "install/work_folder.h"
-#include "install_test_util.h"
+#include "install/files/drive_class.h"
+#include "install/files/work_folder.h"
+#include "install/install_test_util.h"
 #include "support/temp_folder.h"
 #include "support/test_paths.h"
 

@@ -6,10 +6,10 @@
 
 #include "common/unique_handle.h"
 #include "common/wstr.h"
-#include "install/install_progress.h"
-#include "install/install_steps.h"
-#include "install/shell_delete.h"
-#include "installproc/test_support.h"
+#include "install/procedure/install_progress.h"
+#include "install/procedure/install_steps.h"
+#include "install/script/shell_delete.h"
+#include "install/procedure/test_support.h"
 
 namespace norvale {
 namespace {

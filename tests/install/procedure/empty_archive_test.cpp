@@ -9,9 +9,9 @@
 #include "common/result_codes.h"
 #include "common/wstr.h"
 #include "config/installer_config.h"
-#include "install/install_proc.h"
-#include "install/install_steps.h"
-#include "installproc/test_support.h"
+#include "install/procedure/install_proc.h"
+#include "install/procedure/install_steps.h"
+#include "install/procedure/test_support.h"
 
 namespace norvale {
 namespace {

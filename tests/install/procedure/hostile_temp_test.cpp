@@ -19,8 +19,8 @@
 #include "common/result_codes.h"
 #include "common/unique_handle.h"
 #include "common/wstr.h"
-#include "installproc/reference_tree.h"
-#include "installproc/test_support.h"
+#include "install/procedure/reference_tree.h"
+#include "install/procedure/test_support.h"
 #include "support/run_program.h"
 #include "support/test_paths.h"
 

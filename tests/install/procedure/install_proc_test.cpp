@@ -16,10 +16,10 @@
 #include "common/unique_handle.h"
 #include "common/wstr.h"
 #include "config/installer_config.h"
-#include "install/install_proc.h"
-#include "install/install_steps.h"
-#include "install/silent_sequence.h"
-#include "installproc/test_support.h"
+#include "install/procedure/install_proc.h"
+#include "install/procedure/install_steps.h"
+#include "install/procedure/silent_sequence.h"
+#include "install/procedure/test_support.h"
 #include "support/test_paths.h"
 
 namespace norvale {

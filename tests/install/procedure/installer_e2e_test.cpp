@@ -14,9 +14,9 @@
 #include "common/result_codes.h"
 #include "common/unique_handle.h"
 #include "common/wstr.h"
-#include "installproc/installer_variant.h"
-#include "installproc/reference_tree.h"
-#include "installproc/test_support.h"
+#include "install/procedure/installer_variant.h"
+#include "install/procedure/reference_tree.h"
+#include "install/procedure/test_support.h"
 #include "support/run_program.h"
 #include "support/test_paths.h"
 

@@ -18,7 +18,7 @@
 #include "common/result_codes.h"
 #include "common/unique_handle.h"
 #include "common/wstr.h"
-#include "installproc/test_support.h"
+#include "install/procedure/test_support.h"
 #include "standin_record.h"
 #include "support/run_program.h"
 

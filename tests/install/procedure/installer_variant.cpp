@@ -1,5 +1,5 @@
 // Builds variants of Installer.exe with other FILE resources.
-#include "installproc/installer_variant.h"
+#include "install/procedure/installer_variant.h"
 
 #include "common/unique_handle.h"
 

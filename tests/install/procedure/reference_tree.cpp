@@ -1,10 +1,10 @@
 // Extraction of an installer program's archive for comparison.
-#include "installproc/reference_tree.h"
+#include "install/procedure/reference_tree.h"
 
 #include <windows.h>
 
 #include "common/unique_handle.h"
-#include "installproc/test_support.h"
+#include "install/procedure/test_support.h"
 #include "payload/archive_extract.h"
 #include "payload/container.h"
 

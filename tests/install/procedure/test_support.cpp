@@ -1,5 +1,5 @@
 // Helpers shared by the install procedure tests.
-#include "installproc/test_support.h"
+#include "install/procedure/test_support.h"
 
 #include <shlobj.h>
 

@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-#include "install/worker_thread.h"
+#include "install/procedure/worker_thread.h"
 
 namespace norvale {
 namespace {

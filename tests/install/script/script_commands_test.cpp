@@ -2,11 +2,11 @@
 // and the mapping of current-user keys onto every profile.
 #include <gtest/gtest.h>
 
-#include "install/registry_location.h"
-#include "install/script_commands.h"
-#include "install/user_environment.h"
-#include "install/user_profiles.h"
-#include "install/user_registry.h"
+#include "install/script/registry_location.h"
+#include "install/script/script_commands.h"
+#include "install/users/user_environment.h"
+#include "install/users/user_profiles.h"
+#include "install/users/user_registry.h"
 
 namespace norvale {
 namespace {

@@ -11,9 +11,9 @@
 #include "common/os_facts.h"
 #include "common/reg_key.h"
 #include "common/unique_handle.h"
-#include "install/process_lookup.h"
-#include "install/service_control.h"
-#include "install/shell_delete.h"
+#include "install/script/process_lookup.h"
+#include "install/script/service_control.h"
+#include "install/script/shell_delete.h"
 #include "support/test_paths.h"
 
 namespace norvale {

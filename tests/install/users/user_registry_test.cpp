@@ -13,10 +13,10 @@
 
 #include "common/reg_key.h"
 #include "common/unique_handle.h"
-#include "install/privileges.h"
-#include "install/shell_delete.h"
-#include "install/user_profiles.h"
-#include "install/user_registry.h"
+#include "install/users/privileges.h"
+#include "install/script/shell_delete.h"
+#include "install/users/user_profiles.h"
+#include "install/users/user_registry.h"
 #include "support/run_program.h"
 #include "support/test_paths.h"
 
