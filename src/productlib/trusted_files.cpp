@@ -1,13 +1,10 @@
-// Vouching for product files through the base library and acting on them
-// only when they are genuine.
+// Vouching for product files through the base library, and starting a product
+// program only when it is genuine.
 #include "productlib/trusted_files.h"
-
-#include <shellapi.h>
 
 #include "common/critical_section.h"
 #include "common/unique_handle.h"
 #include "common/wstr.h"
-#include "productlib/damaged_file_notice.h"
 #include "productlib/product_abi.h"
 #include "productlib/public_dll_helper.h"
 #include "productlib/self_protection.h"
@@ -111,24 +108,6 @@ bool IsTrustedFile(const std::wstring& path) {
   return EnsureBaseLibrary() && (QueryProcessTrust() || VerifyProductFile(path));
 }
 
-HMODULE LoadLibraryChecked(const std::wstring& path) {
-  if (!IsTrustedFile(path)) {
-    ShowDamagedFileNotice(path);
-    return nullptr;
-  }
-  return LoadLibraryW(path.c_str());
-}
-
-HINSTANCE ShellExecuteChecked(HWND window, const wchar_t* verb, const wchar_t* file,
-                              const wchar_t* parameters, const wchar_t* directory, int show) {
-  std::wstring path = file ? file : L"";
-  if (!IsTrustedFile(path)) {
-    ShowDamagedFileNotice(path);
-    return nullptr;
-  }
-  return ShellExecuteW(window, verb, file, parameters, directory, show);
-}
-
 BOOL CreateProcessChecked(const wchar_t* application, wchar_t* command_line,
                           SECURITY_ATTRIBUTES* process_attributes,
                           SECURITY_ATTRIBUTES* thread_attributes, BOOL inherit_handles,
@@ -147,16 +126,6 @@ BOOL CreateProcessChecked(const wchar_t* application, wchar_t* command_line,
   return CreateProcessW(application, command_line, process_attributes, thread_attributes,
                         inherit_handles, creation_flags, environment, directory, startup_info,
                         process_info);
-}
-
-int CallLibraryExport(const std::wstring& path, const std::wstring& name) {
-  // The library stays loaded: what the entry started may still run from it.
-  HMODULE library = LoadLibraryChecked(path);
-  if (!library) return 0;
-  std::string export_name = WideToUtf8(name);
-  auto entry = reinterpret_cast<LibraryEntryFn>(
-      reinterpret_cast<void*>(GetProcAddress(library, export_name.c_str())));
-  return entry ? entry(path.c_str(), name.c_str()) : 0;
 }
 
 }  // namespace norvale

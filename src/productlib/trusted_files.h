@@ -1,5 +1,7 @@
-// Trust-checked use of product files: vouching through the base library, and
-// loading, opening and starting product files only when they are genuine.
+// Trust-checked use of product files: vouching through the base library and
+// starting product programs only when they are genuine. Loading and opening
+// them, where an untrusted file brings up the damaged-file notice, is in
+// report/checked_calls.h.
 #pragma once
 
 #include <windows.h>
@@ -33,12 +35,6 @@ int KindFromTrustProperty(DWORD property_id, DWORD value);
 // or the base library vouches for the file.
 bool IsTrustedFile(const std::wstring& path);
 
-// Each acts only on a trusted file; an untrusted one gets the damaged-file
-// notice and nothing is loaded or opened.
-HMODULE LoadLibraryChecked(const std::wstring& path);
-HINSTANCE ShellExecuteChecked(HWND window, const wchar_t* verb, const wchar_t* file,
-                              const wchar_t* parameters, const wchar_t* directory, int show);
-
 // Windows' ERROR_INVALID_IMAGE_HASH, which mingw's headers lack.
 constexpr DWORD kErrorInvalidImageHash = 577;
 
@@ -50,9 +46,5 @@ BOOL CreateProcessChecked(const wchar_t* application, wchar_t* command_line,
                           SECURITY_ATTRIBUTES* thread_attributes, BOOL inherit_handles,
                           DWORD creation_flags, void* environment, const wchar_t* directory,
                           STARTUPINFOW* startup_info, PROCESS_INFORMATION* process_info);
-
-// Loads a trusted library (it stays loaded) and enters its export `name` with
-// (path, name); the export's result, or 0 when library or export is missing.
-int CallLibraryExport(const std::wstring& path, const std::wstring& name);
 
 }  // namespace norvale

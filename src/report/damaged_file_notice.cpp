@@ -1,6 +1,6 @@
 // The damaged-file notice: language choice, the warning box and what follows
 // the user's answer.
-#include "productlib/damaged_file_notice.h"
+#include "report/damaged_file_notice.h"
 
 #include "common/folders.h"
 #include "common/reg_key.h"

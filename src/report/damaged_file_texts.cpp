@@ -1,5 +1,5 @@
 // The damaged-file notice in each language the product ships.
-#include "productlib/damaged_file_notice.h"
+#include "report/damaged_file_notice.h"
 
 #include "common/wstr.h"
 

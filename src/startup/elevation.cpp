@@ -6,7 +6,7 @@
 
 #include "common/reg_key.h"
 #include "common/unique_handle.h"
-#include "productlib/trusted_files.h"
+#include "report/checked_calls.h"
 #include "startup/command_line.h"
 
 namespace norvale {

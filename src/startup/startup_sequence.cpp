@@ -14,13 +14,14 @@
 #include "common/unique_handle.h"
 #include "common/wstr.h"
 #include "config/installer_config.h"
+#include "install/checks/conflict_products.h"
+#include "install/checks/release_self_protection.h"
 #include "install/files/delayed_delete.h"
-#include "install/script/find_window.h"
+#include "install/files/reboot.h"
 #include "install/procedure/install_proc.h"
 #include "install/procedure/install_steps.h"
-#include "install/checks/pre_install_checks.h"
-#include "install/files/reboot.h"
 #include "install/procedure/silent_sequence.h"
+#include "install/script/find_window.h"
 #include "productlib/product_abi.h"
 #include "productlib/public_dll_helper.h"
 #include "productlib/self_protection.h"
@@ -35,11 +36,12 @@
 #include "startup/elevation.h"
 #include "startup/product_facts.h"
 #include "startup/single_instance.h"
+#include "startup/workspace.h"
 #include "trayipc/callback_server.h"
 #include "trayipc/tray_connection.h"
 #include "ui/main_dlg.h"
 #include "ui/message_box.h"
-#include "startup/workspace.h"
+#include "ui/window_install_host.h"
 
 namespace norvale {
 namespace {
@@ -115,7 +117,8 @@ int RunSilentPath() {
                                 QuerySelfProtection(GetCurrentProcessId())) &&
       !ReleaseSelfProtection(config.install_folder))
     return kResultSelfProtection;
-  return RunSilentSequence();
+  CWindowInstallHost host;
+  return RunSilentSequence(host);
 }
 
 int RunInteractivePath(int show) {

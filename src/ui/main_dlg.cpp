@@ -6,15 +6,18 @@
 #include "common/result_codes.h"
 #include "common/run_flags.h"
 #include "config/installer_config.h"
+#include "install/checks/os_capability.h"
+#include "install/checks/pending_reboot.h"
+#include "install/checks/release_self_protection.h"
+#include "install/checks/version_check.h"
+#include "install/files/work_folder.h"
 #include "install/procedure/finish_install.h"
 #include "install/procedure/install_proc.h"
-#include "install/checks/os_capability.h"
-#include "install/checks/pre_install_checks.h"
-#include "install/files/work_folder.h"
 #include "report/browser_launch.h"
 #include "som/som_skin.h"
 #include "ui/language_switch.h"
 #include "ui/message_box.h"
+#include "ui/window_install_host.h"
 #include "ui/window_placement.h"
 
 namespace norvale {
@@ -176,7 +179,8 @@ bool CMainDlg::RunStartupChecks() {
   }
   int code = kResultOk;
   const RunFlags& flags = ProcessRunFlags();
-  if (!CheckPendingReboot(flags.post, flags.post_wait, &code)) {
+  CWindowInstallHost host;
+  if (!CheckPendingReboot(host, flags.post, flags.post_wait, &code)) {
     End(code);
     return false;
   }
@@ -336,7 +340,8 @@ void CMainDlg::OnEndOfInstall() {
   KillTimer(m_hWnd, kEndOfInstallTimer);
   const int code = GetInstallProc()->result_code();
   if (code == kResultOk) {
-    FinishInstall(m_hWnd);
+    CWindowInstallHost host;
+    FinishInstall(m_hWnd, host);
     installing_ = false;
     close_button_.Enable(true);
     End(kResultOk);

@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "install/procedure/install_host.h"
+
 namespace norvale {
 
 constexpr UINT kSilentEndSessionNotice = WM_USER + 1;  // wParam 1: log-off
-constexpr UINT kSilentInstallOver = WM_USER + 2;
 constexpr UINT_PTR kBlinkTimer = 100;
 constexpr UINT_PTR kLingerTimer = 200;
 constexpr UINT kTrayIconId = 1;

@@ -2,7 +2,7 @@
 // texts each language code gets.
 #include <gtest/gtest.h>
 
-#include "productlib/damaged_file_notice.h"
+#include "report/damaged_file_notice.h"
 #include "productlib/product_fixture.h"
 #include "support/temp_folder.h"
 

@@ -7,7 +7,7 @@
 
 #include "common/reg_key.h"
 #include "common/wstr.h"
-#include "install/checks/pre_install_checks.h"
+#include "install/checks/conflict_products.h"
 #include "productlib/trusted_files.h"
 
 namespace norvale {

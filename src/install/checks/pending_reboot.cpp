@@ -7,9 +7,10 @@
 #include "common/unique_handle.h"
 #include "common/wstr.h"
 #include "config/installer_config.h"
-#include "install/checks/pre_install_checks.h"
+#include "install/checks/conflict_products.h"
+#include "install/checks/pending_reboot.h"
 #include "install/files/reboot.h"
-#include "ui/message_box.h"
+#include "install/procedure/install_host.h"
 
 namespace norvale {
 namespace {
@@ -63,7 +64,8 @@ void SetPendingRebootActions(const PendingRebootActions& actions) {
   g_actions.restart = actions.restart ? actions.restart : &DefaultRestart;
 }
 
-bool CheckPendingReboot(bool post, bool post_wait, int* exit_code, const std::wstring& self_path) {
+bool CheckPendingReboot(IInstallHost& host, bool post, bool post_wait, int* exit_code,
+                        const std::wstring& self_path) {
   std::wstring self = self_path.empty() ? OwnPath() : self_path;
   bool pending = SiblingUninstallPending();
   ConflictRecord record = ConflictRow(pending ? 5 : 0);
@@ -72,12 +74,12 @@ bool CheckPendingReboot(bool post, bool post_wait, int* exit_code, const std::ws
   if (post) {
     if (!post_wait && RelaunchWaiting(self)) return false;
     if (!pending) return true;
-    ShowConfigMessage(nullptr, record.message_key.c_str(), kBoxOk);
+    host.Tell(record.message_key.c_str());
     return false;
   }
 
   if (!pending) return true;
-  if (ShowConfigMessage(nullptr, L"NEED_REBOOT", kBoxOkCancel) == IDOK) {
+  if (host.Confirm(L"NEED_REBOOT")) {
     RegisterPostRun(self);
     g_actions.restart();
   }

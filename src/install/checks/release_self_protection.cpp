@@ -6,7 +6,7 @@
 #include "common/unique_handle.h"
 #include "common/wstr.h"
 #include "install/checks/os_capability.h"
-#include "install/checks/pre_install_checks.h"
+#include "install/checks/release_self_protection.h"
 
 namespace norvale {
 

@@ -3,9 +3,10 @@
 
 #include "common/result_codes.h"
 #include "config/installer_config.h"
-#include "install/files/drive_class.h"
 #include "install/checks/os_capability.h"
-#include "install/checks/pre_install_checks.h"
+#include "install/checks/silent_precheck.h"
+#include "install/checks/version_check.h"
+#include "install/files/drive_class.h"
 #include "install/files/work_folder.h"
 
 namespace norvale {

@@ -6,7 +6,7 @@
 
 #include "common/reg_key.h"
 #include "common/wstr.h"
-#include "install/checks/pre_install_checks.h"
+#include "install/checks/version_check.h"
 
 namespace norvale {
 

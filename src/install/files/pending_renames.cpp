@@ -7,7 +7,7 @@
 
 #include "common/reg_key.h"
 #include "common/wstr.h"
-#include "install/script/shell_delete.h"
+#include "install/script/script_engine.h"
 
 namespace norvale {
 namespace {

@@ -10,25 +10,14 @@
 #include "common/wstr.h"
 #include "config/installer_config.h"
 #include "install/files/install_file.h"
+#include "install/procedure/install_host.h"
 #include "install/procedure/install_proc.h"
-#include "productlib/trusted_files.h"
-#include "ui/message_box.h"
+#include "report/checked_calls.h"
 
 namespace norvale {
 namespace {
 
 constexpr wchar_t kReadinessMutex[] = L"Global\\0FB40CC1-AFF9-441d-8D9B-9F285AD8F637__";
-
-// The skinned box relabelled for the question; the ordinary captions come
-// back afterwards so that later boxes do not offer to restart.
-bool UserWantsRestartNow(HWND window) {
-  const InstallerConfig& config = Config();
-  SetMessageBoxTexts(config.GetText(L"title"), config.GetText(L"ID_RESTART_LATER"),
-                     config.GetText(L"ID_RESTART_NOW"), L"", L"", L"", L"", L"", L"");
-  const int answer = ShowConfigMessage(window, L"NEED_REBOOT", kBoxOkCancel);
-  SetDefaultMessageBoxTexts();
-  return answer == kRestartNow;
-}
 
 void WaitForProduct(const ReadinessWait& wait) {
   for (int attempt = 0; attempt < wait.attempts; ++attempt) {
@@ -46,7 +35,7 @@ bool ProductReady() {
   return error == ERROR_ALREADY_EXISTS || error == ERROR_ACCESS_DENIED;
 }
 
-void FinishInstall(HWND window, const ReadinessWait& wait) {
+void FinishInstall(HWND window, IInstallHost& host, const ReadinessWait& wait) {
   const InstallerConfig& config = Config();
   const std::wstring folder = config.install_folder;
   const std::wstring proxy = JoinPath(folder, L"safemon\\SomProxy.dll");
@@ -55,7 +44,7 @@ void FinishInstall(HWND window, const ReadinessWait& wait) {
 
   const RebootFlags& flags = ProcessRebootFlags();
   if (flags.need_reboot.load() && !config.silent) {
-    if (UserWantsRestartNow(window)) {
+    if (host.AskRestartNow(window)) {
       ProcessRunFlags().reboot_on_exit = true;
       return;
     }

@@ -7,9 +7,7 @@
 
 namespace norvale {
 
-// Answers of the restart question; closing the box counts as restart now.
-constexpr int kRestartLater = IDOK;      // first button
-constexpr int kRestartNow = IDCANCEL;    // second button
+class IInstallHost;
 
 // The readiness wait before the product starts: `attempts` looks for the
 // product's readiness mutex, `pause_ms` apart.
@@ -20,8 +18,8 @@ struct ReadinessWait {
 
 // Runs the finish step for the configured install folder. `window` is the
 // main window (null on the silent path); it is hidden at the end unless the
-// user chose to restart now.
-void FinishInstall(HWND window, const ReadinessWait& wait = ReadinessWait());
+// user chose to restart now. The restart question goes through `host`.
+void FinishInstall(HWND window, IInstallHost& host, const ReadinessWait& wait = ReadinessWait());
 
 // True when the product's readiness mutex exists (or is there but not ours to
 // open): the product may be started.

@@ -9,9 +9,9 @@
 
 #include "common/result_codes.h"
 #include "config/installer_config.h"
-#include "install/procedure/install_steps.h"
-#include "install/script/shell_delete.h"
 #include "install/files/work_folder.h"
+#include "install/procedure/install_steps.h"
+#include "install/script/script_engine.h"
 #include "payload/held_file.h"
 
 namespace norvale {

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "install/files/install_file.h"
+#include "install/procedure/install_host.h"
 #include "install/procedure/install_progress.h"
 #include "install/procedure/worker_thread.h"
 #include "payload/archive_extract.h"
-#include "ui/silent_msg_handler.h"
 
 namespace norvale {
 
@@ -61,8 +61,8 @@ class CInstallProc : public CSomWorkerThread<CInstallProc>, public IExtractCallb
   void ReportProgress(int percent);
 
   // Silent path: runs PreparePayload and RunInstall on a plain thread while
-  // the silent message window pumps this thread. True when the result code is 0.
-  bool RunSilentInstall();
+  // the host's silent window pumps this thread. True when the result code is 0.
+  bool RunSilentInstall(IInstallHost& host);
 
   // Unloads the codec library and deletes the work folder; what is locked is
   // removed at the next restart.
@@ -101,7 +101,7 @@ class CInstallProc : public CSomWorkerThread<CInstallProc>, public IExtractCallb
   std::wstring work_folder_;
   std::wstring install_folder_;
   std::atomic<int> result_code_{0};
-  CSilentMsgHanlder silent_handler_;
+  HWND silent_window_ = nullptr;  // told when the silent install thread ends
   CProgressMeter* progress_ = &ProcessProgress();
   RebootFlags* reboot_flags_ = &ProcessRebootFlags();
   DWORD settle_wait_ms_ = 1000;

@@ -10,17 +10,17 @@
 #include "config/installer_config.h"
 #include "config/theme_font.h"
 #include "install/components/component_installers.h"
-#include "install/files/install_file.h"
 #include "install/files/file_manifest.h"
-#include "install/procedure/install_proc.h"
+#include "install/files/install_file.h"
 #include "install/files/pending_renames.h"
-#include "install/script/process_lookup.h"
+#include "install/files/seed_config.h"
+#include "install/procedure/install_proc.h"
 #include "install/registration/product_services.h"
 #include "install/registration/registration.h"
-#include "install/files/seed_config.h"
-#include "install/script/shell_delete.h"
 #include "install/registration/shell_extension.h"
 #include "install/registration/shortcuts.h"
+#include "install/script/process_lookup.h"
+#include "install/script/script_engine.h"
 
 namespace norvale {
 namespace {

@@ -7,9 +7,9 @@
 #include "common/result_codes.h"
 #include "common/unique_handle.h"
 #include "config/installer_config.h"
+#include "install/checks/silent_precheck.h"
 #include "install/procedure/finish_install.h"
 #include "install/procedure/install_proc.h"
-#include "install/checks/pre_install_checks.h"
 #include "install/procedure/silent_sequence.h"
 #include "report/report_result.h"
 
@@ -50,11 +50,11 @@ unsigned __stdcall CInstallProc::SilentThread(void* param) {
   self->PreparePayload();
   self->RunInstall();
   if (com) CoUninitialize();
-  PostMessageW(self->silent_handler_.window(), kSilentInstallDone, 0, 0);
+  PostMessageW(self->silent_window_, kSilentInstallDone, 0, 0);
   return 0;
 }
 
-bool CInstallProc::RunSilentInstall() {
+bool CInstallProc::RunSilentInstall(IInstallHost& host) {
   install_folder_ = Config().install_folder;
   if (install_folder_.empty()) {
     RecordFailure(kResultNoInstallFolder);
@@ -62,24 +62,25 @@ bool CInstallProc::RunSilentInstall() {
   }
   // Without the window or the thread nothing is installed: that is a failure
   // of the procedure, never a success.
-  if (!silent_handler_.Create()) {
+  if (!host.OpenSilentWindow()) {
     RecordFailure(kResultNoInstallProc);
     return false;
   }
+  silent_window_ = host.silent_window();
   UniqueHandle thread(reinterpret_cast<HANDLE>(
       _beginthreadex(nullptr, 0, &CInstallProc::SilentThread, this, 0, nullptr)));
   if (!thread) {
     RecordFailure(kResultNoInstallProc);
     return false;
   }
-  silent_handler_.Run();
+  host.RunSilentWindow();
   // The loop may end early (WM_QUIT from elsewhere); the result is read only
   // once the install thread is done with it.
   WaitForSingleObject(thread.get(), INFINITE);
   return result_code() == kResultOk;
 }
 
-int RunSilentSequence() {
+int RunSilentSequence(IInstallHost& host) {
   auto proc = std::make_unique<CInstallProc>();
   int code = proc->result_code();
   if (code == kResultOk && Seams().pre_check != nullptr) code = Seams().pre_check();
@@ -87,8 +88,8 @@ int RunSilentSequence() {
   if (code != kResultOk) {
     ReportResult(code);
     exit_code = code;
-  } else if (proc->RunSilentInstall()) {
-    FinishInstall(nullptr);
+  } else if (proc->RunSilentInstall(host)) {
+    FinishInstall(nullptr, host);
   } else {
     exit_code = proc->result_code();
     if (exit_code != kResultOk) ReportResult(exit_code);

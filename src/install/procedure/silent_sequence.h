@@ -4,6 +4,8 @@
 
 namespace norvale {
 
+class IInstallHost;
+
 struct SilentSeams {
   // The silent path's pre-install checks: 0 or the refusal's code.
   int (*pre_check)() = nullptr;
@@ -13,7 +15,8 @@ struct SilentSeams {
 void SetSilentSeams(const SilentSeams& seams);
 
 // Runs the silent install with the configured install folder and returns the
-// process exit code: 0, or the code of the first failure.
-int RunSilentSequence();
+// process exit code: 0, or the code of the first failure. The silent window
+// and the finish step's questions come from `host`.
+int RunSilentSequence(IInstallHost& host);
 
 }  // namespace norvale

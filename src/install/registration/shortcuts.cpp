@@ -11,7 +11,7 @@
 #include "common/wstr.h"
 #include "config/installer_config.h"
 #include "install/procedure/install_steps.h"
-#include "install/script/shell_delete.h"
+#include "install/script/script_engine.h"
 
 namespace norvale {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "install/script/find_window.h"
 #include "install/script/process_lookup.h"
-#include "install/script/shell_delete.h"
+#include "install/script/script_engine.h"
 #include "trayipc/tray_connection.h"
 
 namespace norvale {

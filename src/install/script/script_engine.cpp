@@ -1,6 +1,6 @@
 // CShell's maintenance script: the resource, its five command tables and the
 // commands of each kind.
-#include "install/script/shell_delete.h"
+#include "install/script/script_engine.h"
 
 #include <cstdint>
 

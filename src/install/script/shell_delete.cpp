@@ -1,5 +1,5 @@
 // CShell's deletion of single items and folder trees.
-#include "install/script/shell_delete.h"
+#include "install/script/script_engine.h"
 
 #include <windows.h>
 

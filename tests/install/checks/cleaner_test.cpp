@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "common/unique_handle.h"
-#include "install/checks/pre_install_checks.h"
+#include "install/checks/conflict_products.h"
 
 namespace norvale {
 namespace {

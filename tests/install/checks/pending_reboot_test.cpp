@@ -11,12 +11,13 @@
 
 #include "common/reg_key.h"
 #include "config/installer_config.h"
-#include "install/checks/pre_install_checks.h"
+#include "install/checks/pending_reboot.h"
 #include "som/gdiplus_runtime.h"
 #include "support/box_answerer.h"
 #include "support/message_box_reader.h"
 #include "support/test_paths.h"
 #include "ui/message_box.h"
+#include "ui/window_install_host.h"
 
 namespace norvale {
 namespace {
@@ -101,13 +102,15 @@ class PendingReboot : public ::testing::Test {
     ASSERT_EQ(key.Create(HKEY_LOCAL_MACHINE, kRunOnce, KEY_ALL_ACCESS), ERROR_SUCCESS);
     key.WriteDword(L"sdel", 1);  // any type: presence decides
   }
+  // The installer's own windows ask the person.
+  CWindowInstallHost host;
 };
 
 TEST_F(PendingReboot, NothingPendingGoesOn) {
   Person person;
   int code = -1;
-  EXPECT_TRUE(CheckPendingReboot(false, false, &code, L"C:\\Installer.exe"));
-  EXPECT_TRUE(CheckPendingReboot(true, true, &code, L"C:\\Installer.exe"));
+  EXPECT_TRUE(CheckPendingReboot(host, false, false, &code, L"C:\\Installer.exe"));
+  EXPECT_TRUE(CheckPendingReboot(host, true, true, &code, L"C:\\Installer.exe"));
   Sleep(300);  // a box that should not show has time to
   EXPECT_TRUE(person.shown.empty());
   EXPECT_EQ(g_restarts, 0);
@@ -128,7 +131,7 @@ TEST_F(PendingReboot, NormalRunAsksAndRegistersThePostRun) {
     SCOPED_TRACE(answer.why);
     Person person(answer.press);
     int code = -1;
-    EXPECT_FALSE(CheckPendingReboot(false, false, &code, L"C:\\Setup Files\\Installer.exe"));
+    EXPECT_FALSE(CheckPendingReboot(host, false, false, &code, L"C:\\Setup Files\\Installer.exe"));
     EXPECT_EQ(code, 505);
     ASSERT_EQ(person.shown.size(), 1u);
     EXPECT_EQ(person.shown[0].lines, std::vector<std::wstring>{Config().GetText(L"NEED_REBOOT")});
@@ -160,7 +163,7 @@ TEST_F(PendingReboot, PostRunRelaunchesItselfWaiting) {
   MarkSiblingUninstall();
   int code = -1;
   Person person;
-  EXPECT_FALSE(CheckPendingReboot(true, false, &code, Relauncher()));
+  EXPECT_FALSE(CheckPendingReboot(host, true, false, &code, Relauncher()));
   EXPECT_EQ(code, 505);
   Sleep(300);
   EXPECT_TRUE(person.shown.empty()) << "a successful relaunch stops without a message";
@@ -173,10 +176,10 @@ TEST_F(PendingReboot, PostRunThatCannotRelaunch) {
   int code = -1;
   Person person;
   // Nothing pending: the install goes on.
-  EXPECT_TRUE(CheckPendingReboot(true, false, &code, L"C:\\missing\\Installer.exe"));
+  EXPECT_TRUE(CheckPendingReboot(host, true, false, &code, L"C:\\missing\\Installer.exe"));
   // Pending: the record's message, and the run stops.
   MarkSiblingUninstall();
-  EXPECT_FALSE(CheckPendingReboot(true, false, &code, L"C:\\missing\\Installer.exe"));
+  EXPECT_FALSE(CheckPendingReboot(host, true, false, &code, L"C:\\missing\\Installer.exe"));
   EXPECT_EQ(code, 505);
   ASSERT_EQ(person.shown.size(), 1u);
   EXPECT_EQ(person.shown[0].lines,
@@ -188,7 +191,7 @@ TEST_F(PendingReboot, WaitingRunDoesNotRelaunch) {
   MarkSiblingUninstall();
   int code = -1;
   Person person;
-  EXPECT_FALSE(CheckPendingReboot(true, true, &code, Relauncher()));
+  EXPECT_FALSE(CheckPendingReboot(host, true, true, &code, Relauncher()));
   EXPECT_EQ(code, 505);
   ASSERT_EQ(person.shown.size(), 1u);
   EXPECT_EQ(person.shown[0].lines,

@@ -7,9 +7,9 @@
 
 #include "common/os_facts.h"
 #include "common/reg_key.h"
-#include "install/checks/pre_install_checks.h"
-#include "support/test_paths.h"
+#include "install/checks/release_self_protection.h"
 #include "standin_record.h"
+#include "support/test_paths.h"
 
 namespace norvale {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "common/reg_key.h"
 #include "common/wstr.h"
-#include "install/components/component_installers.h"
 #include "install/checks/os_capability.h"
+#include "install/components/component_installers.h"
 #include "standin_record.h"
 #include "support/temp_folder.h"
 #include "support/test_paths.h"

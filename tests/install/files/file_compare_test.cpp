@@ -4,8 +4,8 @@
 
 #include "common/wstr.h"
 #include "install/files/file_compare.h"
-#include "install/script/process_lookup.h"
 #include "install/install_test_util.h"
+#include "install/script/process_lookup.h"
 #include "support/temp_folder.h"
 #include "support/test_paths.h"
 

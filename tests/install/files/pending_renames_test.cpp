@@ -9,9 +9,9 @@
 
 #include "common/reg_key.h"
 #include "common/wstr.h"
-#include "install/install_test_util.h"
 #include "install/files/pending_renames.h"
-#include "install/script/shell_delete.h"
+#include "install/install_test_util.h"
+#include "install/script/script_engine.h"
 #include "support/pending_renames.h"
 #include "support/temp_folder.h"
 

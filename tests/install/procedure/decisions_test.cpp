@@ -8,8 +8,8 @@
 #include "common/wstr.h"
 #include "install/procedure/install_progress.h"
 #include "install/procedure/install_steps.h"
-#include "install/script/shell_delete.h"
 #include "install/procedure/test_support.h"
+#include "install/script/script_engine.h"
 
 namespace norvale {
 namespace {

@@ -13,9 +13,9 @@
 #include "common/run_flags.h"
 #include "common/wstr.h"
 #include "config/installer_config.h"
-#include "install/procedure/finish_install.h"
 #include "install/files/install_file.h"
 #include "install/files/reboot.h"
+#include "install/procedure/finish_install.h"
 #include "productlib/trusted_files.h"
 #include "som/gdiplus_runtime.h"
 #include "standin_record.h"
@@ -24,6 +24,7 @@
 #include "support/temp_folder.h"
 #include "support/test_paths.h"
 #include "ui/message_box.h"
+#include "ui/window_install_host.h"
 
 namespace norvale {
 namespace {
@@ -134,7 +135,8 @@ TEST_F(FinishInstallTest, RestartQuestionAndProductStart) {
     flags.need_reboot = c.need_reboot;
     flags.main_program_pending = c.main_pending;
     RestartAnswerer person(c.answer);
-    FinishInstall(nullptr, ReadinessWait{1, 10});
+    CWindowInstallHost host;
+    FinishInstall(nullptr, host, ReadinessWait{1, 10});
     EXPECT_EQ(person.asked(), c.answer == Answer::kNotAsked ? 0 : 1);
     if (c.answer != Answer::kNotAsked && person.shown) {
       EXPECT_EQ(person.shown->title, L"Norvale Vanta Security");
@@ -166,7 +168,8 @@ TEST_F(FinishInstallTest, TheQuestionIsOwnedByTheMainWindow) {
                                 nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(window, nullptr);
   RestartAnswerer person(Answer::kLater);
-  FinishInstall(window, ReadinessWait{1, 10});
+  CWindowInstallHost host;
+  FinishInstall(window, host, ReadinessWait{1, 10});
   EXPECT_EQ(person.asked(), 1);
   EXPECT_EQ(person.owner, window);
   EXPECT_FALSE(ProcessRunFlags().reboot_on_exit.load());
@@ -184,7 +187,8 @@ TEST_F(FinishInstallTest, WithoutReadinessTheProductStartsAfterAboutTenSeconds) 
                                 nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(window, nullptr);
   DWORD start = GetTickCount();
-  FinishInstall(window);
+  CWindowInstallHost host;
+  FinishInstall(window, host);
   DWORD elapsed = GetTickCount() - start;
   EXPECT_GE(elapsed, 9500u);
   EXPECT_LT(elapsed, 14000u);
@@ -197,7 +201,7 @@ TEST_F(FinishInstallTest, WithoutReadinessTheProductStartsAfterAboutTenSeconds) 
   ASSERT_NE(ready, nullptr);
   EXPECT_TRUE(ProductReady());
   start = GetTickCount();
-  FinishInstall(nullptr);
+  FinishInstall(nullptr, host);
   EXPECT_LT(GetTickCount() - start, 2000u);
   CloseHandle(ready);
 }

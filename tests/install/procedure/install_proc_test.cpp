@@ -21,6 +21,7 @@
 #include "install/procedure/silent_sequence.h"
 #include "install/procedure/test_support.h"
 #include "support/test_paths.h"
+#include "ui/window_install_host.h"
 
 namespace norvale {
 namespace {
@@ -328,9 +329,10 @@ LRESULT CALLBACK RefuseWindows(int code, WPARAM wparam, LPARAM lparam) {
 TEST_F(InstallProcTest, SilentInstallWithoutItsWindowFailsWith333) {
   Config().install_folder = install_;
   CInstallProc proc;
+  CWindowInstallHost host;
   HHOOK hook = SetWindowsHookExW(WH_CBT, &RefuseWindows, nullptr, GetCurrentThreadId());
   ASSERT_NE(hook, nullptr);
-  const bool installed = proc.RunSilentInstall();
+  const bool installed = proc.RunSilentInstall(host);
   UnhookWindowsHookEx(hook);
   EXPECT_FALSE(installed);
   EXPECT_EQ(proc.result_code(), kResultNoInstallProc);
@@ -341,7 +343,8 @@ TEST_F(InstallProcTest, SilentInstallWithoutItsWindowFailsWith333) {
 TEST_F(InstallProcTest, SilentInstallWithoutFolderFailsWith113) {
   Config().install_folder.clear();
   CInstallProc proc;
-  EXPECT_FALSE(proc.RunSilentInstall());
+  CWindowInstallHost host;
+  EXPECT_FALSE(proc.RunSilentInstall(host));
   EXPECT_EQ(proc.result_code(), kResultNoInstallFolder);
   proc.RemoveWorkFolder();
 }
@@ -352,7 +355,8 @@ TEST_F(InstallProcTest, SilentSequenceInstallsAndRemovesItsWorkFolder) {
   Config().install_folder = install_;
   Config().silent = true;
   const std::wstring temp = test::TempPath();
-  EXPECT_EQ(RunSilentSequence(), kResultOk);
+  CWindowInstallHost host;
+  EXPECT_EQ(RunSilentSequence(host), kResultOk);
   for (const std::wstring& rel : test::ProductArchiveFiles())
     EXPECT_TRUE(FileExists(JoinPath(install_, rel))) << WideToUtf8(rel);
   // No "Norvale_install_*" folder stays in the temporary folder.
@@ -392,7 +396,8 @@ TEST_F(InstallProcTest, ComObjectsCanBeMadeOnEveryInstallThread) {
       {"silent install thread",
        [](CInstallProc& proc, const std::wstring& folder) {
          Config().install_folder = folder;
-         return proc.RunSilentInstall();
+         CWindowInstallHost host;
+         return proc.RunSilentInstall(host);
        }},
   };
   for (const Case& c : cases) {

@@ -16,14 +16,14 @@
 #include "common/result_codes.h"
 #include "common/unique_handle.h"
 #include "common/wstr.h"
-#include "install/script/process_lookup.h"
 #include "install/procedure/installer_variant.h"
 #include "install/procedure/test_support.h"
+#include "install/script/process_lookup.h"
 #include "standin_record.h"
-#include "support/session_probe.h"
 #include "support/pending_renames.h"
 #include "support/run_program.h"
 #include "support/running_product.h"
+#include "support/session_probe.h"
 #include "support/test_paths.h"
 
 namespace norvale {

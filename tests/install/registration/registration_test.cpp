@@ -19,8 +19,8 @@
 #include "install/registration/registration.h"
 #include "install/registration/shell_extension.h"
 #include "standin_record.h"
-#include "support/test_paths.h"
 #include "support/temp_folder.h"
+#include "support/test_paths.h"
 
 namespace norvale {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "common/reg_key.h"
 #include "common/wstr.h"
-#include "install/script/path_variables.h"
 #include "install/install_test_util.h"
+#include "install/script/path_variables.h"
 
 namespace norvale {
 namespace {

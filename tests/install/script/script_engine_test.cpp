@@ -14,7 +14,7 @@
 #include "common/unique_handle.h"
 #include "config/resource_ini.h"
 #include "install/script/process_lookup.h"
-#include "install/script/shell_delete.h"
+#include "install/script/script_engine.h"
 #include "install/script/service_control.h"
 #include "standin_record.h"
 #include "support/run_program.h"

@@ -12,8 +12,8 @@
 #include "common/reg_key.h"
 #include "common/unique_handle.h"
 #include "install/script/process_lookup.h"
+#include "install/script/script_engine.h"
 #include "install/script/service_control.h"
-#include "install/script/shell_delete.h"
 #include "support/test_paths.h"
 
 namespace norvale {

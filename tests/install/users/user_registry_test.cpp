@@ -13,8 +13,8 @@
 
 #include "common/reg_key.h"
 #include "common/unique_handle.h"
+#include "install/script/script_engine.h"
 #include "install/users/privileges.h"
-#include "install/script/shell_delete.h"
 #include "install/users/user_profiles.h"
 #include "install/users/user_registry.h"
 #include "support/run_program.h"
