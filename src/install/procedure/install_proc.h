@@ -19,6 +19,8 @@
 
 namespace norvale {
 
+class CCopyTransaction;
+class CShell;
 struct InstallContext;
 
 // Window messages of the procedure.
@@ -88,7 +90,10 @@ class CInstallProc : public CSomWorkerThread<CInstallProc>, public IExtractCallb
   // Keeps the first failure of the run.
   void RecordFailure(int code);
   bool LoadArchiveLibrary();
-  void CopyProductFiles();
+  // Seeds, maintenance script, pending renames and the copy, as one change
+  // that is undone when it fails.
+  void RunCopySteps(CShell& shell);
+  void CopyProductFiles(CCopyTransaction& transaction);
   void RunFinalSteps(const InstallContext& context);
   void WaitForServiceProgram();
   static unsigned __stdcall SilentThread(void* param);

@@ -47,6 +47,7 @@ void CShell::CloseRunningProduct() {
   }
   Sleep(1000);
   bool killed = KillIfRunning(L"VIRiziRozo.exe");
+  stopped_main_program_ = stopped_main_program_ || killed;
   // The tray is about to be killed: its icon would stay behind as a dead one.
   if (HWND tray = FindWindowByClass(kTrayWindowClass)) {
     NOTIFYICONDATAW icon = {};
