@@ -42,7 +42,8 @@ class CShell {
   void RunFileCommand(const Fields& fields);
 
   const std::wstring& uninstall_marker() const { return uninstall_marker_; }
-  // The product's main program was running and this shell ended it.
+  // The product's main program was running when this shell began to stop
+  // the product.
   bool stopped_main_program() const { return stopped_main_program_; }
 
   // Deletes one file or empty folder. True when it is gone now; otherwise the

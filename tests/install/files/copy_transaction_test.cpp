@@ -6,7 +6,6 @@
 
 #include <windows.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "common/wstr.h"
 #include "install/files/copy_transaction.h"
 #include "install/install_test_util.h"
+#include "support/file_tree.h"
 #include "support/pending_renames.h"
 #include "support/temp_folder.h"
 
@@ -23,40 +23,6 @@ namespace {
 using testing_util::Exists;
 using testing_util::ReadBytes;
 using testing_util::WriteBytes;
-
-struct FileState {
-  std::string bytes;
-  FILETIME written = {};
-  bool operator==(const FileState& other) const {
-    return bytes == other.bytes && CompareFileTime(&written, &other.written) == 0;
-  }
-};
-using Tree = std::map<std::wstring, FileState>;
-
-// Every file and folder below `folder`, by lower-cased relative path; folders
-// have no bytes and no time.
-void Snapshot(const std::wstring& folder, const std::wstring& prefix, Tree* tree) {
-  WIN32_FIND_DATAW found;
-  UniqueFind find(FindFirstFileW((folder + L"\\*").c_str(), &found));
-  if (!find) return;
-  do {
-    const std::wstring name = found.cFileName;
-    if (name == L"." || name == L"..") continue;
-    const std::wstring relative = ToLower(prefix + name);
-    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      (*tree)[relative + L"\\"] = FileState();
-      Snapshot(folder + L"\\" + name, prefix + name + L"\\", tree);
-    } else {
-      (*tree)[relative] = FileState{ReadBytes(folder + L"\\" + name), found.ftLastWriteTime};
-    }
-  } while (FindNextFileW(find.get(), &found));
-}
-
-Tree Snapshot(const std::wstring& folder) {
-  Tree tree;
-  Snapshot(folder, L"", &tree);
-  return tree;
-}
 
 // An earlier product with a user's own file beside it, and a new product that
 // replaces two files, adds one in a new folder and changes a seed in place.
@@ -105,7 +71,7 @@ class CopyTransactionTest : public ::testing::Test {
 
 // What the folder holds after each way a transaction ends.
 TEST_F(CopyTransactionTest, EachEndLeavesEitherTheOldOrTheNewProductWhole) {
-  const Tree before = Snapshot(install_);
+  const test::FileTree before = test::TreeOf(install_);
   enum class End { kRollback, kKilled, kCommit };
   struct Case {
     const char* why;
@@ -130,7 +96,7 @@ TEST_F(CopyTransactionTest, EachEndLeavesEitherTheOldOrTheNewProductWhole) {
     }
     EXPECT_FALSE(Exists(Rollback()));
     if (c.end != End::kCommit) {
-      EXPECT_EQ(Snapshot(install_), before);
+      EXPECT_EQ(test::TreeDifferences(before, test::TreeOf(install_)), L"");
       continue;
     }
     EXPECT_EQ(ReadBytes(install_ + L"\\main.exe"), "new main");
@@ -138,7 +104,7 @@ TEST_F(CopyTransactionTest, EachEndLeavesEitherTheOldOrTheNewProductWhole) {
     EXPECT_EQ(ReadBytes(install_ + L"\\new\\added.dat"), "added");
     EXPECT_EQ(ReadBytes(install_ + L"\\config.ini"), "new config");
     EXPECT_EQ(ReadBytes(install_ + L"\\users-own.txt"), "not the product's");
-    EXPECT_EQ(Snapshot(install_).size(), before.size() + 2);  // "new\" and its file
+    EXPECT_EQ(test::TreeOf(install_).size(), before.size() + 2);  // "new\" and its file
   }
   EXPECT_FALSE(flags_.need_reboot);
   EXPECT_TRUE(test::RecordedRenames().empty());
@@ -161,7 +127,7 @@ TEST_F(CopyTransactionTest, FoldersTheRunMadeGoOnRollback) {
 // The ways a single file fails or waits for the restart, and what a rollback
 // then leaves.
 TEST_F(CopyTransactionTest, FilesThatCannotBeWrittenNowFailOrWaitForTheRestart) {
-  const Tree before = Snapshot(install_);
+  const test::FileTree before = test::TreeOf(install_);
   CCopyTransaction transaction(install_, flags_);
   ASSERT_TRUE(transaction.Begin());
 
@@ -191,13 +157,13 @@ TEST_F(CopyTransactionTest, FilesThatCannotBeWrittenNowFailOrWaitForTheRestart) 
   EXPECT_TRUE(test::RecordedRenames().empty());
   EXPECT_FALSE(Exists(staged));
   RemoveDirectoryW((install_ + L"\\users-dir.txt").c_str());
-  EXPECT_EQ(Snapshot(install_), before);
+  EXPECT_EQ(test::TreeDifferences(before, test::TreeOf(install_)), L"");
 }
 
 // A run killed while it wrote a journal line never began that line's step;
 // the lines before it are put back.
 TEST_F(CopyTransactionTest, AHalfWrittenJournalLineIsIgnored) {
-  const Tree before = Snapshot(install_);
+  const test::FileTree before = test::TreeOf(install_);
   {
     CCopyTransaction transaction(install_, flags_);
     ASSERT_TRUE(transaction.Begin());
@@ -210,7 +176,7 @@ TEST_F(CopyTransactionTest, AHalfWrittenJournalLineIsIgnored) {
   ASSERT_TRUE(WriteFile(journal.get(), "F\tbin\\lib", 9, &written, nullptr));
   journal.reset();
   EXPECT_TRUE(CCopyTransaction::RecoverInterrupted(install_));
-  EXPECT_EQ(Snapshot(install_), before);
+  EXPECT_EQ(test::TreeDifferences(before, test::TreeOf(install_)), L"");
 }
 
 }  // namespace
