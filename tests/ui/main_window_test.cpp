@@ -132,8 +132,19 @@ TEST(MainWindowTest, LicenceGatesTheInstallAndAClickInstallsAsTheSilentPathDoes)
   EXPECT_TRUE(WaitUntil([&] { return ClientHeight(session.main) == 366; }, 10000))
       << "the window did not change to its progress view";
 
-  // The bar fills from the left: its filled width only grows on the way.
-  const COLORREF track = test::ClientPixel(session.main, 550, kProgressRowY);
+  // The bar fills from the left: its filled width only grows on the way. The
+  // new height comes before the progress view's first paint: the track's
+  // colour is read once the window has painted what is pending and the
+  // screen shows the same twice running.
+  RedrawWindow(session.main, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  COLORREF track = CLR_INVALID;
+  WaitUntil(
+      [&] {
+        const COLORREF before = track;
+        track = test::ClientPixel(session.main, 550, kProgressRowY);
+        return track == before;
+      },
+      2000);
   std::vector<int> widths;
   while (WaitForSingleObject(session.program.process.get(), 100) == WAIT_TIMEOUT &&
          IsWindowVisible(session.main)) {
