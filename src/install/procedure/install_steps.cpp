@@ -11,6 +11,7 @@
 #include "config/theme_font.h"
 #include "install/components/component_installers.h"
 #include "install/files/file_manifest.h"
+#include "install/files/folder_access.h"
 #include "install/files/install_file.h"
 #include "install/files/pending_renames.h"
 #include "install/files/seed_config.h"
@@ -104,6 +105,10 @@ void CInstallProc::RunInstall() {
   context.files = &files_;
   context.shell = &shell;
 
+  // Issue 26 item 11: a fresh install's folder is protected before the first
+  // file (the seeds) lands in it.
+  if (!context.update_mode) ProtectInstallFolder(install_folder_);
+
   SeedValues seeds;
   seeds.install_folder = install_folder_;
   seeds.language = config.language;
@@ -115,8 +120,7 @@ void CInstallProc::RunInstall() {
   // Stops the running product and cleans up after earlier versions; what
   // the script could not do does not stop the install.
   shell.RunScript(L"FILE", kMaintenanceScriptId);
-  std::wstring web_shield = WebShieldFolder();
-  if (!web_shield.empty()) shell.DeleteTree(web_shield, true);
+  RemoveWebShieldFolder(shell);
   if (context.update_mode) CleanPendingRenames(install_folder_, shell);
 
   CopyProductFiles();
@@ -142,6 +146,8 @@ void CInstallProc::CopyProductFiles() {
 }
 
 void CInstallProc::RunFinalSteps(const InstallContext& context) {
+  // Component libraries are run only as the files this run installed.
+  SetComponentPayloadFolder(context.extraction_folder);
   RegisterMainProgram(install_folder_, context.update_mode, Config().protection_mode);
   for (const auto& [from, to] : LanguageFiles(context.language))
     InstallFile(JoinPath(install_folder_, from).c_str(), JoinPath(install_folder_, to).c_str(),
