@@ -113,8 +113,8 @@ class CInstallProc : public CSomWorkerThread<CInstallProc>, public IExtractCallb
 };
 
 // Interactive path: the one procedure of the process, created and started on
-// first call. When it cannot be created or its worker cannot start, the
-// process ends with 333.
+// first call. Null when it cannot be created or its worker cannot start
+// (then and on every later call): the caller ends the run with 333.
 CInstallProc* GetInstallProc();
 // The procedure when one was created, else null (end of run: nothing to clean).
 CInstallProc* ExistingInstallProc();

@@ -12,6 +12,7 @@
 #include "install/components/component_installers.h"
 #include "install/files/copy_transaction.h"
 #include "install/files/file_manifest.h"
+#include "install/files/folder_access.h"
 #include "install/files/install_file.h"
 #include "install/files/pending_renames.h"
 #include "install/files/seed_config.h"
@@ -125,6 +126,9 @@ void CInstallProc::RunCopySteps(CShell& shell) {
     RecordFailure(kResultFileMissing);
     return;
   }
+  // A fresh install's folder lets only administrators and the system write
+  // before the first file (a seed) lands in it.
+  if (!update_mode) ProtectInstallFolder(install_folder_);
   for (const std::wstring& seed : SeedFilePaths(install_folder_)) transaction.Preserve(seed);
   SeedValues seeds;
   seeds.install_folder = install_folder_;
@@ -137,8 +141,7 @@ void CInstallProc::RunCopySteps(CShell& shell) {
   // Stops the running product and cleans up after earlier versions; what
   // the script could not do does not stop the install.
   shell.RunScript(L"FILE", kMaintenanceScriptId);
-  std::wstring web_shield = WebShieldFolder();
-  if (!web_shield.empty()) shell.DeleteTree(web_shield, true);
+  RemoveWebShieldFolder(shell);
   if (update_mode) CleanPendingRenames(install_folder_, shell);
 
   CopyProductFiles(transaction);
@@ -171,6 +174,8 @@ void CInstallProc::CopyProductFiles(CCopyTransaction& transaction) {
 }
 
 void CInstallProc::RunFinalSteps(const InstallContext& context) {
+  // Component libraries are run only as the files this run installed.
+  SetComponentPayloadFolder(context.extraction_folder);
   RegisterMainProgram(install_folder_, context.update_mode, Config().protection_mode);
   for (const auto& [from, to] : LanguageFiles(context.language))
     InstallFile(JoinPath(install_folder_, from).c_str(), JoinPath(install_folder_, to).c_str(),
