@@ -52,6 +52,14 @@ OptionSettings ApplyOptions(const CCommandLine& options, OptionSettings settings
   return settings;
 }
 
+std::wstring LogFileFromCommandLine(const wchar_t* command_line) {
+  CCommandLine options;
+  std::wstring value;
+  if (!options.ParseCommandLine(command_line, L':') || !options.GetOption(L"log", &value))
+    return std::wstring();
+  return value;
+}
+
 void ApplyCommandLine(const wchar_t* command_line) {
   CCommandLine options;
   if (!options.ParseCommandLine(command_line, L':') || options.empty()) return;

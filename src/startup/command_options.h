@@ -30,6 +30,10 @@ int ProtectionModeFromOption(const std::wstring& value);
 // Applies "s", "c", "pmode", "show" and "post" in that order.
 OptionSettings ApplyOptions(const CCommandLine& options, OptionSettings settings);
 
+// The file "log" names ("/log:<file>", quotes around the value dropped as for
+// every option); empty when there is none.
+std::wstring LogFileFromCommandLine(const wchar_t* command_line);
+
 // Parses the command line received at start-up and applies its options to the
 // process configuration and run flags (nothing when it has no options);
 // "post:wait" first waits for a quiet system.

@@ -7,6 +7,7 @@
 #include <shlobj.h>
 #include <shellapi.h>
 
+#include "common/install_log.h"
 #include "common/os_facts.h"
 #include "common/product_info.h"
 #include "common/result_codes.h"
@@ -56,6 +57,7 @@ struct Run {
 
   // The clean-up every exit shares (closing steps 20, 22 and 24).
   int Leave(int code) {
+    LogEvent("exit", FormatW(L"exit code %d", code));
     mutex.reset();
     if (!workspace.empty()) ScheduleFolderDeletion(workspace);
     workspace.clear();
@@ -76,9 +78,15 @@ std::wstring OwnPath() {
 // command line. 0 or the exit code.
 int PrepareRun(const std::wstring& temp_folder, const wchar_t* command_line, Run* run) {
   Workspace workspace;
-  if (!PrepareWorkspace(temp_folder, &workspace)) return kResultNoWorkspace;
+  if (!PrepareWorkspace(temp_folder, &workspace)) {
+    LogEvent("startup", L"no workspace could be made under " + temp_folder);
+    return kResultNoWorkspace;
+  }
   run->workspace = workspace.folder;
-  BaseLibrary().Load(workspace.library);  // the run goes on without it
+  LogEvent("startup", L"workspace " + workspace.folder);
+  // The run goes on without it.
+  if (!BaseLibrary().Load(workspace.library))
+    LogWin32Failure("startup", L"loading the product's base library", GetLastError());
   workspace.library_file.reset();
 
   RefreshProductInfo();
@@ -86,10 +94,23 @@ int PrepareRun(const std::wstring& temp_folder, const wchar_t* command_line, Run
 
   InstallerConfig& config = Config();
   InstallPreInstallProbes();  // loading takes the conflict and cleaner records first
-  if (!config.Load()) return kResultConfigNotLoaded;
+  if (!config.Load()) {
+    LogEvent("config", L"the configuration resource cannot be loaded");
+    return kResultConfigNotLoaded;
+  }
   std::wstring channel = ChannelFromOwnFileName();
   if (!channel.empty()) config.channel = channel;
   ApplyCommandLine(command_line ? command_line : L"");
+  LogEvent("config", FormatW(L"language %s%s, channel %s, %s, %s into %s",
+                             config.language.c_str(), config.language_forced ? L" (forced)" : L"",
+                             config.channel.c_str(), config.silent ? L"silent" : L"interactive",
+                             config.previous_installation ? L"update of the installed product"
+                                                          : L"fresh install",
+                             config.install_folder.empty() ? L"(the default folder)"
+                                                           : config.install_folder.c_str()));
+  if (config.conflict.id != 0)
+    LogEvent("checks", FormatW(L"conflicting product %d found (code %d)", config.conflict.id,
+                               config.conflict.exit_code));
   return kResultOk;
 }
 
@@ -111,12 +132,19 @@ void RefreshProductRecordStep(InstallStep, const InstallContext&) { RefreshProdu
 
 int RunSilentPath() {
   InstallerConfig& config = Config();
-  if (config.install_folder.empty()) config.SetInstallFolder(DefaultInstallFolder(), false);
+  if (config.install_folder.empty()) {
+    config.SetInstallFolder(DefaultInstallFolder(), false);
+    LogEvent("config", L"default install folder " + config.install_folder);
+  }
   if (config.previous_installation &&
       MustReleaseSelfProtection(CurrentOsFacts().IsXp(),
-                                QuerySelfProtection(GetCurrentProcessId())) &&
-      !ReleaseSelfProtection(config.install_folder))
-    return kResultSelfProtection;
+                                QuerySelfProtection(GetCurrentProcessId()))) {
+    if (!ReleaseSelfProtection(config.install_folder)) {
+      LogEvent("checks", L"the installed product's self-protection was not released (code 114)");
+      return kResultSelfProtection;
+    }
+    LogEvent("checks", L"the installed product's self-protection was released");
+  }
   CWindowInstallHost host;
   return RunSilentSequence(host);
 }
@@ -149,6 +177,10 @@ bool MustReleaseSelfProtection(bool is_xp, unsigned long protection_answer) {
 int RunInstaller(HINSTANCE, const wchar_t* command_line, int show) {
   InstallerConfig& config = Config();
   Run run;
+  // First of all, so that every later step can be followed; a log that
+  // cannot be opened changes nothing else.
+  if (OpenInstallLog(LogFileFromCommandLine(command_line ? command_line : L"")))
+    LogEvent("start", FormatW(L"%s started: %s", OwnPath().c_str(), command_line ? command_line : L""));
 
   wchar_t temp[MAX_PATH] = {};
   DWORD temp_length = GetTempPathW(MAX_PATH, temp);
@@ -161,6 +193,7 @@ int RunInstaller(HINSTANCE, const wchar_t* command_line, int show) {
   }
 
   if (!LoadGdiPlus()) {
+    LogWin32Failure("startup", L"loading gdiplus.dll", GetLastError());
     if (!config.silent)
       MessageBoxW(nullptr, config.GetText(L"ERROR_CNNOGDIPLUS").c_str(),
                   config.GetText(L"title").c_str(), MB_OK);
@@ -174,11 +207,16 @@ int RunInstaller(HINSTANCE, const wchar_t* command_line, int show) {
     // ending with 0 would tell a deployment tool that the product is there.
     HINSTANCE restarted =
         ShellExecuteW(nullptr, L"open", self.c_str(), command_line, nullptr, SW_SHOW);
-    if (reinterpret_cast<INT_PTR>(restarted) > 32) return run.Leave(kResultOk);
+    if (reinterpret_cast<INT_PTR>(restarted) > 32) {
+      LogEvent("startup", L"compatibility layer removed; started again without it");
+      return run.Leave(kResultOk);
+    }
+    LogEvent("startup", L"compatibility layer removed; the restart failed, this run goes on");
   }
   if (!self.empty() && ShouldCleanMuiCache(CurrentOsFacts())) RemoveCachedDisplayName(self);
 
   if (!AcquireInstanceMutex(&run.mutex)) {
+    LogEvent("startup", L"another installer is running");
     if (!config.silent) {
       if (HWND other = FindWindowByClass(kInstallerWindowClass)) ActivateWindow(other);
     }
@@ -189,6 +227,8 @@ int RunInstaller(HINSTANCE, const wchar_t* command_line, int show) {
   run.ole = SUCCEEDED(OleInitialize(nullptr));
 
   if (NeedsElevation()) {
+    LogEvent("startup", config.silent ? L"not elevated: a silent run cannot ask"
+                                      : L"not elevated: restarting elevated");
     run.mutex.reset();  // the elevated copy must be able to take it
     if (!config.silent) {
       SetElevationTexts({config.GetText(L"UAC_TITLE"), config.GetText(L"UAC_MESSAGE"),
@@ -211,7 +251,10 @@ int RunInstaller(HINSTANCE, const wchar_t* command_line, int show) {
   // ends with 0 after a refused check or a plain close.
   if (code == kResultOk && (silent || InteractiveInstallFinished())) {
     std::wstring link = BuildRefLink();
-    if (!link.empty()) OpenRefLink(link);
+    if (!link.empty()) {
+      LogEvent("finish", L"referral page opened");
+      OpenRefLink(link);
+    }
   }
   StopCallbackServer();
   ReleaseCallbackServer();
@@ -220,7 +263,10 @@ int RunInstaller(HINSTANCE, const wchar_t* command_line, int show) {
   if (!silent) EndInstallProc();
   if (!run.workspace.empty()) ScheduleFolderDeletion(run.workspace);
   run.workspace.clear();
-  if (ProcessRunFlags().reboot_on_exit) RebootSystem();
+  if (ProcessRunFlags().reboot_on_exit) {
+    LogEvent("finish", L"restarting Windows, as the user chose");
+    RebootSystem();
+  }
   return run.Leave(code);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/folders.h"
+#include "common/install_log.h"
 #include "common/wstr.h"
 #include "install/files/file_compare.h"
 #include "install/files/pending_renames.h"
@@ -322,7 +323,14 @@ bool CCopyTransaction::InstallFile(const std::wstring& source, const std::wstrin
 
   // The target can be neither moved nor deleted now: it is replaced at the
   // restart, unless it already holds the new bytes.
-  if (!FilesEqual(source, target) && !ScheduleAtRestart(source, target)) return false;
+  const DWORD in_use = GetLastError();
+  if (!FilesEqual(source, target)) {
+    if (!ScheduleAtRestart(source, target)) return false;
+    LogEvent("reboot", FormatW(L"%s is replaced at the restart: in use (error %lu)",
+                               relative.c_str(), in_use));
+  } else {
+    LogEvent("reboot", relative + L" is in use and already holds the new bytes");
+  }
   if (never_moved) return true;
   // Even an equal file in use asks for the restart: the running copy stays
   // in memory until then.

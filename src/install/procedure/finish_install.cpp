@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/folders.h"
+#include "common/install_log.h"
 #include "common/result_codes.h"
 #include "common/run_flags.h"
 #include "common/unique_handle.h"
@@ -36,8 +37,12 @@ bool ProductReady() {
 }
 
 void StartProduct(HWND window, const std::wstring& install_folder) {
-  ShellExecuteChecked(window, L"open", JoinPath(install_folder, L"VIRiziRozo.exe").c_str(),
-                      L"/install", nullptr, SW_SHOW);
+  HINSTANCE started =
+      ShellExecuteChecked(window, L"open", JoinPath(install_folder, L"VIRiziRozo.exe").c_str(),
+                          L"/install", nullptr, SW_SHOW);
+  LogEvent("finish", reinterpret_cast<INT_PTR>(started) > 32
+                         ? L"the product's main program started"
+                         : L"the product's main program could not be started");
 }
 
 void RestartEarlierProduct(const std::wstring& install_folder) {
@@ -48,12 +53,18 @@ void FinishInstall(HWND window, IInstallHost& host, const ReadinessWait& wait) {
   const InstallerConfig& config = Config();
   const std::wstring folder = config.install_folder;
   const std::wstring proxy = JoinPath(folder, L"safemon\\SomProxy.dll");
-  if (IsFile(proxy)) CallLibraryExport(proxy, L"Install");
+  if (IsFile(proxy)) {
+    LogEvent("finish", FormatW(L"protection proxy's Install answered %d",
+                               CallLibraryExport(proxy, L"Install")));
+  }
   ReportResult(kResultOk);
 
   const RebootFlags& flags = ProcessRebootFlags();
   if (flags.need_reboot.load() && !config.silent) {
-    if (host.AskRestartNow(window)) {
+    const bool now = host.AskRestartNow(window);
+    LogEvent("finish", now ? L"files wait for a restart: the user restarts now"
+                           : L"files wait for a restart: the user restarts later");
+    if (now) {
       ProcessRunFlags().reboot_on_exit = true;
       return;
     }

@@ -7,7 +7,9 @@
 #include <cwchar>
 #include <new>
 
+#include "common/install_log.h"
 #include "common/result_codes.h"
+#include "common/wstr.h"
 #include "config/installer_config.h"
 #include "install/files/work_folder.h"
 #include "install/procedure/install_steps.h"
@@ -36,7 +38,8 @@ CInstallProc::~CInstallProc() = default;
 
 void CInstallProc::RecordFailure(int code) {
   int expected = kResultOk;
-  result_code_.compare_exchange_strong(expected, code);
+  if (result_code_.compare_exchange_strong(expected, code))
+    LogEvent("result", FormatW(L"result code %d", code));
 }
 
 LRESULT CInstallProc::ProcessWindowMessage(HWND, UINT message, WPARAM wparam, LPARAM lparam,
@@ -108,12 +111,15 @@ bool CInstallProc::LoadArchiveLibrary() {
 }
 
 void CInstallProc::PreparePayload() {
+  LogEvent("payload", L"work folder " + work_folder_);
   if (!LoadArchiveLibrary()) {
+    LogWin32Failure("payload", L"writing out or loading the archive library", GetLastError());
     RecordFailure(kResultCodecLibrary);
     return;
   }
   std::wstring output = extraction_folder();
   if (!IsFolderWriteable(output)) {
+    LogEvent("payload", L"extraction folder not writable: " + output);
     RecordFailure(kResultFolderNotWritable);
     return;
   }
@@ -122,12 +128,17 @@ void CInstallProc::PreparePayload() {
   // file stays held until the copy: nothing can be swapped in between.
   UniqueFile archive_handle = WriteResourceForReading(L"FILE", 501, archive.c_str());
   if (!archive_handle) {
+    LogWin32Failure("payload", L"writing the archive to " + archive, GetLastError());
     RecordFailure(kResultArchiveResource);
     return;
   }
   if (ExtractArchiveFrom(archive_handle.get(), archive.c_str(), output.c_str(), this,
-                         &held_files_) == -1)
+                         &held_files_) == -1) {
+    LogEvent("payload", L"extraction failed (code 117)");
     RecordFailure(kResultExtractFailed);
+    return;
+  }
+  LogEvent("payload", FormatW(L"%zu files extracted", files_.size()));
 }
 
 int32_t CInstallProc::OnExtractStart(const wchar_t*, const wchar_t*) { return 0; }

@@ -5,6 +5,7 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include "common/install_log.h"
 #include "common/result_codes.h"
 #include "common/wstr.h"
 #include "config/installer_config.h"
@@ -43,18 +44,25 @@ void SetInstallStep(InstallStep step, InstallStepFn fn) {
 
 void RunComponentPart(InstallStep step, const std::wstring& folder) {
   // The procedure does not act on the answers: a component that cannot be
-  // installed leaves the rest of the product working.
+  // installed leaves the rest of the product working. The log keeps them.
+  auto answer = [](const wchar_t* component, bool installed) {
+    LogEvent("components", FormatW(L"%s: %s", component, installed ? L"yes" : L"no"));
+  };
   switch (step) {
-    case InstallStep::kRefreshProductRecord: InstallFilterDriver(folder); break;
-    case InstallStep::kSetupScanLoader: SetupDeepScanLoader(folder); break;
-    case InstallStep::kSetupSecondComponent: SetupDeepScanApi(folder); break;
-    case InstallStep::kInstallDrivers: InstallDriverSet(folder, 5); break;
-    case InstallStep::kInstallSecondDrivers:
-      InstallDriverSet(folder, 6);
-      RegisterSoftMgrService(folder);
+    case InstallStep::kRefreshProductRecord:
+      answer(L"filter driver", InstallFilterDriver(folder));
       break;
-    case InstallStep::kInstallIpcMonitor: InstallSbMonitor(folder); break;
-    case InstallStep::kBrowserProtection: RegisterFirefoxProtection(folder); break;
+    case InstallStep::kSetupScanLoader: answer(L"deep-scan loader", SetupDeepScanLoader(folder)); break;
+    case InstallStep::kSetupSecondComponent: answer(L"deep-scan API", SetupDeepScanApi(folder)); break;
+    case InstallStep::kInstallDrivers: answer(L"driver set 5", InstallDriverSet(folder, 5)); break;
+    case InstallStep::kInstallSecondDrivers:
+      answer(L"driver set 6", InstallDriverSet(folder, 6));
+      answer(L"software-manager service path", RegisterSoftMgrService(folder));
+      break;
+    case InstallStep::kInstallIpcMonitor: answer(L"sandbox monitor", InstallSbMonitor(folder)); break;
+    case InstallStep::kBrowserProtection:
+      answer(L"browser web protection", RegisterFirefoxProtection(folder));
+      break;
     default: break;
   }
 }
@@ -100,7 +108,11 @@ void CInstallProc::RunInstall() {
   // A payload that did not come out whole must not touch the installed
   // product: nothing is stopped, cleaned or copied.
   CShell shell(install_folder_);
-  if (result_code() == kResultOk) RunCopySteps(shell);
+  LogEvent("install", L"install folder " + install_folder_);
+  if (result_code() == kResultOk)
+    RunCopySteps(shell);
+  else
+    LogEvent("install", L"nothing is stopped, cleaned or copied: the payload failed");
   ReportProgress(70);
 
   if (result_code() == kResultOk) {
@@ -123,6 +135,7 @@ void CInstallProc::RunCopySteps(CShell& shell) {
   CCopyTransaction transaction(install_folder_, *reboot_flags_);
   // Without its journal the copy could not be undone: it does not begin.
   if (!transaction.Begin()) {
+    LogWin32Failure("copy", L"beginning the copy's journal in " + install_folder_, GetLastError());
     RecordFailure(kResultFileMissing);
     return;
   }
@@ -136,22 +149,35 @@ void CInstallProc::RunCopySteps(CShell& shell) {
   seeds.title = config.GetText(L"title");
   seeds.channel = config.channel;
   seeds.previous_installation = update_mode;
-  SeedProductConfig(seeds);
+  if (!SeedProductConfig(seeds)) LogEvent("seeds", L"a configuration seed could not be written whole");
+  LogEvent("seeds", L"config.ini, i18n.ini and AdvUtils.ini seeded");
 
   // Stops the running product and cleans up after earlier versions; what
   // the script could not do does not stop the install.
+  LogEvent("script", L"maintenance script begins");
   shell.RunScript(L"FILE", kMaintenanceScriptId);
+  LogEvent("script", shell.stopped_main_program() ? L"maintenance script done; the product was stopped"
+                                                  : L"maintenance script done");
   RemoveWebShieldFolder(shell);
-  if (update_mode) CleanPendingRenames(install_folder_, shell);
+  if (update_mode) {
+    CleanPendingRenames(install_folder_, shell);
+    LogEvent("renames", L"stale restart-time renames of earlier updates cleaned");
+  }
 
+  LogEvent("copy", FormatW(L"copying %zu files", files_.size()));
   CopyProductFiles(transaction);
   if (result_code() == kResultOk) {
     transaction.Commit();
+    LogEvent("copy", L"every file is in place or waits for the restart; what was moved aside goes");
     return;
   }
   transaction.Rollback();
+  LogEvent("rollback", L"the copy was undone: every earlier file is back");
   // The earlier product was stopped for the copy: it runs again as it was.
-  if (update_mode && shell.stopped_main_program()) RestartEarlierProduct(install_folder_);
+  if (update_mode && shell.stopped_main_program()) {
+    LogEvent("rollback", L"the earlier product is started again");
+    RestartEarlierProduct(install_folder_);
+  }
 }
 
 void CInstallProc::CopyProductFiles(CCopyTransaction& transaction) {
@@ -161,8 +187,10 @@ void CInstallProc::CopyProductFiles(CCopyTransaction& transaction) {
     wchar_t source[MAX_PATH] = {};
     if (PathCombineW(source, source_root.c_str(), files_[i].c_str()) == nullptr ||
         GetFileAttributesW(source) == INVALID_FILE_ATTRIBUTES) {
+      LogEvent("copy", L"missing from the extraction: " + files_[i]);
       RecordFailure(kResultFileMissing);
     } else if (!transaction.InstallFile(source, JoinPath(install_folder_, files_[i]))) {
+      LogWin32Failure("copy", L"installing " + files_[i], GetLastError());
       // A file that reached neither its place nor the restart's list leaves
       // the product incomplete: the whole copy is undone.
       RecordFailure(kResultFileMissing);
@@ -177,6 +205,7 @@ void CInstallProc::RunFinalSteps(const InstallContext& context) {
   // Component libraries are run only as the files this run installed.
   SetComponentPayloadFolder(context.extraction_folder);
   RegisterMainProgram(install_folder_, context.update_mode, Config().protection_mode);
+  LogEvent("registration", L"App Paths entry and product keys written");
   for (const auto& [from, to] : LanguageFiles(context.language))
     InstallFile(JoinPath(install_folder_, from).c_str(), JoinPath(install_folder_, to).c_str(),
                 *reboot_flags_);
@@ -191,13 +220,17 @@ void CInstallProc::RunFinalSteps(const InstallContext& context) {
   }
   RunComponentPart(InstallStep::kBrowserProtection, install_folder_);
   CreateShortcutsAndUninstallEntry(install_folder_, *context.shell);
+  LogEvent("registration", L"shortcuts and the uninstall entry made");
   ReportProgress(86);
   RegisterContextMenu(install_folder_, context.update_mode);
+  LogEvent("registration", L"context-menu extension registered");
   ReportProgress(88);
   SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
-  WriteFileManifest(install_folder_);
+  LogEvent("manifest", WriteFileManifest(install_folder_) ? L"updatecfg.ini written"
+                                                         : L"updatecfg.ini could not be written");
   ReportProgress(90);
   InstallServices(install_folder_, context.update_mode);
+  LogEvent("services", L"the product's services installed");
   ReportProgress(95);
   WaitForServiceProgram();
 }
@@ -206,10 +239,14 @@ void CInstallProc::WaitForServiceProgram() {
   Sleep(settle_wait_ms_);
   for (int percent = 96; percent <= 100; ++percent) {
     DWORD pid = 0;
-    if (IsProcessRunning(kServiceProgramName, pid)) return;
+    if (IsProcessRunning(kServiceProgramName, pid)) {
+      LogEvent("services", L"the service program runs");
+      return;
+    }
     ReportProgress(percent);
     Sleep(settle_wait_ms_);
   }
+  LogEvent("services", L"the service program did not start within the wait");
 }
 
 }  // namespace norvale

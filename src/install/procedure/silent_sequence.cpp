@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/folders.h"
+#include "common/install_log.h"
 #include "common/result_codes.h"
 #include "common/unique_handle.h"
 #include "common/wstr.h"
@@ -56,6 +57,7 @@ void SetSilentSeams(const SilentSeams& seams) {
 }
 
 void ReportResult(int code) {
+  LogEvent("report", FormatW(L"the install's result %d is reported", code));
   UniqueHandle thread(CreateThread(nullptr, 0, &ReportInstallResult,
                                    reinterpret_cast<void*>(static_cast<INT_PTR>(code)), 0, nullptr));
   if (!thread) return;

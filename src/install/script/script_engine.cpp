@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/folders.h"
+#include "common/install_log.h"
 #include "common/md5.h"
 #include "common/os_facts.h"
 #include "common/wstr.h"
@@ -89,8 +90,10 @@ void CShell::RunProcessCommands() {
 void CShell::RunProcessCommand(const Fields& fields) {
   if (fields.size() < 2) return;
   std::vector<DWORD> ids = FindProcessIds(fields[1]);
+  LogEvent("script", FormatW(L"%s %s: %zu running", fields[0].c_str(), fields[1].c_str(), ids.size()));
   if (ids.empty()) return;
-  for (DWORD pid : ids) KillProcess(pid);
+  for (DWORD pid : ids)
+    if (!KillProcess(pid)) LogWin32Failure("script", FormatW(L"ending process %lu", pid), GetLastError());
   if (fields.size() == 3 && EqualsNoCase(fields[0], L"terminate_and_wait"))
     Sleep(WaitMilliseconds(fields[2], kKilledProcessWaitLimitMs));
 }
@@ -111,10 +114,13 @@ void CShell::RunServiceCommands() {
       WaitWhileProcessRuns(program, kPollMs, kKilledProcessWaitLimitMs);
     }
     const OsFacts& os = CurrentOsFacts();
-    if (FindProcessId(program, pid) || (os.major > 5 && os.minor > 1))
+    if (FindProcessId(program, pid) || (os.major > 5 && os.minor > 1)) {
       MarkServiceForDeletion(name);
-    else
+      LogEvent("script", L"service " + name + L" marked for deletion");
+    } else {
       StopAndDeleteService(name, !tray_stopped);
+      LogEvent("script", L"service " + name + L" stopped and deleted");
+    }
   }
 }
 
@@ -138,6 +144,9 @@ void CShell::RunRegistryCommands(const CommandTable& table) {
 
 void CShell::RunRegistryCommand(const Fields& fields) {
   if (fields.empty()) return;
+  std::wstring command;
+  for (const std::wstring& field : fields) command += (command.empty() ? L"" : L"|") + field;
+  LogEvent("script", L"registry command " + command);
   const std::wstring& verb = fields[0];
   if (EqualsNoCase(verb, L"deletekey") && fields.size() == 3) {
     RegistryLocation(fields[1], fields[2], L"", false).DeleteKeyTree();
@@ -167,6 +176,7 @@ void CShell::RunFileCommand(const Fields& fields) {
   if (fields.size() < 3) return;
   const bool folder = EqualsNoCase(fields[0], L"deldir");
   if (!folder && !EqualsNoCase(fields[0], L"delfile")) return;
+  LogEvent("script", fields[0] + L" " + fields[1] + L"\\" + fields[2]);
   // A profile without the item is not a failure: only items that exist and
   // stay count as leftovers.
   auto remove = [&](const std::wstring& base) {
