@@ -29,25 +29,27 @@ namespace {
 constexpr wchar_t kAppPaths[] =
     L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\VIRiziRozo.exe";
 
+struct WindowSearch {
+  DWORD pid;
+  std::vector<std::wstring> found;
+};
+
+BOOL CALLBACK NoteVisibleWindow(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<WindowSearch*>(param);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner != search->pid || !IsWindowVisible(window)) return TRUE;
+  wchar_t cls[128] = {}, title[256] = {};
+  GetClassNameW(window, cls, 128);
+  GetWindowTextW(window, title, 256);
+  search->found.push_back(std::wstring(cls) + L" " + title);
+  return TRUE;
+}
+
 // Visible top-level windows of process `pid`, as "<class> <title>".
 std::vector<std::wstring> VisibleWindowsOf(DWORD pid) {
-  struct Search {
-    DWORD pid;
-    std::vector<std::wstring> found;
-  } search{pid, {}};
-  EnumWindows(
-      [](HWND window, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(param);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(window, &owner);
-        if (owner != s->pid || !IsWindowVisible(window)) return TRUE;
-        wchar_t cls[128] = {}, title[256] = {};
-        GetClassNameW(window, cls, 128);
-        GetWindowTextW(window, title, 256);
-        s->found.push_back(std::wstring(cls) + L" " + title);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  WindowSearch search{pid, {}};
+  EnumWindows(&NoteVisibleWindow, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 

@@ -13,6 +13,7 @@
 #include <sddl.h>
 
 #include <atomic>
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -278,6 +279,26 @@ std::string ReadBackAccess(const std::wstring& folder) {
   return text + " " + test::DescribeDescriptor(descriptor);
 }
 
+// Whether this file system keeps an access list that is set: Wine 8 answers
+// success but reads back a list made from the Unix permissions instead.
+bool AccessListsAreKept() {
+  const std::wstring folder = test::NewScratchFolder(L"acl_probe");
+  PSECURITY_DESCRIPTOR wanted = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;FA;;;BA)", SDDL_REVISION_1,
+                                                            &wanted, nullptr))
+    return false;
+  UniqueLocal owned(wanted);
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL dacl = nullptr;
+  GetSecurityDescriptorDacl(wanted, &present, &dacl, &defaulted);
+  std::wstring path = folder;
+  SetNamedSecurityInfoW(&path[0], SE_FILE_OBJECT,
+                        DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                        nullptr, dacl, nullptr);
+  return ReadBackAccess(folder).find("protected allow:(inherited below)S-1-5-32-544") !=
+         std::string::npos;
+}
+
 // A standard user pre-created the install folder (any user may make folders
 // at the root of the system drive), planted the filter library where the
 // product keeps it and holds it open so that its replacement waits for the
@@ -304,9 +325,14 @@ TEST(HostilePeers, APlantedComponentLibraryHeldOpenIsNeverLoaded) {
   EXPECT_TRUE(replacement_waits) << "the held library's replacement waits for the restart";
   EXPECT_FALSE(test::FileExists(log + L"NorvaleAvFlt.dll.loaded"))
       << "the planted library ran in the elevated installer";
-  EXPECT_EQ(ReadBackAccess(folder),
-            "owner:S-1-5-32-544 protected allow:(inherited below)S-1-5-18 "
-            "allow:(inherited below)S-1-5-32-544 allow:(inherited below)S-1-5-32-545/1200a9");
+  if (AccessListsAreKept()) {
+    EXPECT_EQ(ReadBackAccess(folder),
+              "owner:S-1-5-32-544 protected allow:(inherited below)S-1-5-18 "
+              "allow:(inherited below)S-1-5-32-544 allow:(inherited below)S-1-5-32-545/1200a9");
+  } else {
+    std::printf("The folder's access list is not checked: this file system does not keep one "
+                "(read back: %s)\n", ReadBackAccess(folder).c_str());
+  }
   test::ClearPendingRenames();
 }
 
