@@ -10,8 +10,10 @@
 #include <windows.h>
 #include <shlobj.h>
 #include <aclapi.h>
+#include <sddl.h>
 
 #include <atomic>
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -19,8 +21,10 @@
 #include "common/result_codes.h"
 #include "common/unique_handle.h"
 #include "common/wstr.h"
+#include "install/procedure/hostile_run.h"
 #include "install/procedure/test_support.h"
 #include "standin_record.h"
+#include "support/access_text.h"
 #include "support/run_program.h"
 #include "support/test_paths.h"
 #include "trayipc/pipe_names.h"
@@ -28,49 +32,13 @@
 namespace norvale {
 namespace {
 
-// A silent install here takes about 15 s; a tray peer may add the port wait
-// (2 s) and the connection's bound (10 s). 90 s is the row's bound; the old
-// installer never ended in these rows.
-constexpr DWORD kRowBoundMs = 90000;
 constexpr wchar_t kTrayKey[] = L"SOFTWARE\\NorvaleStandIn\\TrayService";
 constexpr wchar_t kAppPaths[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\VIRiziRozo.exe";
 
-struct Outcome {
-  std::optional<DWORD> code;
-  DWORD elapsed_ms;
-};
-
-// A fresh silent install (no earlier product recorded) with `arguments`.
-Outcome RunSilent(const std::wstring& arguments,
-                  std::vector<std::pair<std::wstring, std::wstring>> env = {}) {
-  RegDeleteTreeW(HKEY_LOCAL_MACHINE, kAppPaths);
-  test::RunOptions options;
-  options.limit_ms = kRowBoundMs;
-  options.environment = std::move(env);
-  DWORD start = GetTickCount();
-  Outcome outcome;
-  outcome.code = test::RunInstaller(arguments, options);
-  outcome.elapsed_ms = GetTickCount() - start;
-  return outcome;
-}
-
-// A file outside the product that no row may touch.
-class Victim {
- public:
-  explicit Victim(const std::wstring& folder) : folder_(folder), file_(folder + L"\\x.tmp") {
-    SHCreateDirectoryExW(nullptr, folder_.c_str(), nullptr);
-    test::WriteWholeFile(file_, "victim");
-  }
-  bool Intact() const {
-    std::string bytes;
-    return test::ReadWholeFile(file_, &bytes) && bytes == "victim";
-  }
-  const std::wstring& folder() const { return folder_; }
-  const std::wstring& file() const { return file_; }
-
- private:
-  std::wstring folder_, file_;
-};
+using test::kRowBoundMs;
+using test::Outcome;
+using test::RunSilent;
+using test::Victim;
 
 // ---- tray service peers ----------------------------------------------------
 
@@ -291,12 +259,56 @@ TEST(HostilePeers, AMissingExtensionFolderSchedulesNothing) {
 
 // ---- a planted component library -------------------------------------------
 
+// The install folder's owner and access list as read back from the file
+// system: "owner:<SID> " and the list's entries (support/access_text.h).
+std::string ReadBackAccess(const std::wstring& folder) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+  DWORD error = GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT,
+                                      OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                      &owner, nullptr, &dacl, nullptr, &descriptor);
+  if (error != ERROR_SUCCESS) return "unreadable: " + std::to_string(error);
+  UniqueLocal owned(descriptor);
+  char* sid = nullptr;
+  std::string text = "owner:";
+  if (owner && ConvertSidToStringSidA(owner, &sid)) {
+    text += sid;
+    LocalFree(sid);
+  }
+  return text + " " + test::DescribeDescriptor(descriptor);
+}
+
+// Whether this file system keeps an access list that is set: Wine 8 answers
+// success but reads back a list made from the Unix permissions instead.
+bool AccessListsAreKept() {
+  const std::wstring folder = test::NewScratchFolder(L"acl_probe");
+  PSECURITY_DESCRIPTOR wanted = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;FA;;;BA)", SDDL_REVISION_1,
+                                                            &wanted, nullptr))
+    return false;
+  UniqueLocal owned(wanted);
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL dacl = nullptr;
+  GetSecurityDescriptorDacl(wanted, &present, &dacl, &defaulted);
+  std::wstring path = folder;
+  SetNamedSecurityInfoW(&path[0], SE_FILE_OBJECT,
+                        DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                        nullptr, dacl, nullptr);
+  return ReadBackAccess(folder).find("protected allow:(inherited below)S-1-5-32-544") !=
+         std::string::npos;
+}
+
 // A standard user pre-created the install folder (any user may make folders
-// at the root of the system drive), planted the filter library and holds it
-// open so that its replacement waits for the restart. The elevated install
-// must never load it.
+// at the root of the system drive), planted the filter library where the
+// product keeps it and holds it open so that its replacement waits for the
+// restart. The elevated install must never load it, and the folder leaves
+// the run with an access list that lets only administrators and SYSTEM
+// write: Users may read and run, and nothing is inherited from the drive's
+// root, whose list lets every user add files.
 TEST(HostilePeers, APlantedComponentLibraryHeldOpenIsNeverLoaded) {
-  const std::wstring folder = L"C:\\PlantedApps";
+  const std::wstring parent = L"C:\\PlantedApps";
+  const std::wstring folder = parent + L"\\Vanta Security";
   const std::wstring log = test::NewScratchFolder(L"plant_log");
   const std::wstring planted = folder + L"\\filemon\\NorvaleAvFlt.dll";
   SHCreateDirectoryExW(nullptr, (folder + L"\\filemon").c_str(), nullptr);
@@ -304,14 +316,24 @@ TEST(HostilePeers, APlantedComponentLibraryHeldOpenIsNeverLoaded) {
   UniqueFile held(CreateFileW(planted.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, 0, nullptr));
   ASSERT_TRUE(held.valid());
-  Outcome run = RunSilent(L"/s:" + folder + L"\\", {{L"NORVALE_PLANT_LOG", log}});
+  Outcome run = RunSilent(L"/s:" + parent + L"\\", {{L"NORVALE_PLANT_LOG", log}});
   held.reset();
   EXPECT_EQ(run.code, std::optional<DWORD>(kResultOk)) << run.elapsed_ms << " ms";
+  bool replacement_waits = false;
+  for (const auto& [source, target] : test::PendingRenames())
+    replacement_waits = replacement_waits || test::Lower(target) == test::Lower(planted);
+  EXPECT_TRUE(replacement_waits) << "the held library's replacement waits for the restart";
   EXPECT_FALSE(test::FileExists(log + L"NorvaleAvFlt.dll.loaded"))
       << "the planted library ran in the elevated installer";
-  // The protected access list the install gives the folder (ProtectInstallFolder)
-  // is not checked here: Wine 8 did not read back SE_DACL_PROTECTED for the
-  // folder in this run, so the list is left to a check on Windows.
+  if (AccessListsAreKept()) {
+    EXPECT_EQ(ReadBackAccess(folder),
+              "owner:S-1-5-32-544 protected allow:(inherited below)S-1-5-18 "
+              "allow:(inherited below)S-1-5-32-544 allow:(inherited below)S-1-5-32-545/1200a9");
+  } else {
+    std::printf("The folder's access list is not checked: this file system does not keep one "
+                "(read back: %s)\n", ReadBackAccess(folder).c_str());
+  }
+  test::ClearPendingRenames();
 }
 
 // ---- a climbing pending rename ---------------------------------------------
