@@ -322,9 +322,10 @@ void CMainDlg::OnInstallRequest() {
   installing_ = true;
   CInstallProc* proc = GetInstallProc();
   if (proc == nullptr || !proc->RequestInstall(m_hWnd, config.install_folder.c_str())) {
-    // The worker is gone: nothing will ever report progress.
+    // The worker is gone (or never made its window): nothing will ever
+    // report progress, and nothing was installed.
     installing_ = false;
-    if (proc == nullptr) exit_code_ = kResultNoInstallProc;
+    exit_code_ = kResultNoInstallProc;
     End(kResultNoInstallProc);
     return;
   }
