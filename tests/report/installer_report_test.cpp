@@ -8,16 +8,21 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/product_info.h"
+#include "common/result_codes.h"
 #include "common/reg_key.h"
 #include "common/unique_handle.h"
 #include "common/wstr.h"
 #include "config/installer_config.h"
 #include "install/procedure/install_proc.h"
 #include "install/procedure/installer_variant.h"
+#include "install/procedure/test_support.h"
 #include "productlib/public_dll_helper.h"
 #include "productlib/trusted_files.h"
 #include "report/damaged_file_notice.h"
@@ -259,6 +264,96 @@ TEST(DamagedFileReport, NoticeOpensTheDownloadPageAndReports) {
         << WideToUtf8(starts[0]);
   }
   test::SetUserExperience(-1);
+}
+
+// An installer whose configuration names a referral page and the key its
+// link is encrypted with (the endpoint's test key pair), in the English texts.
+bool MakeReferringInstaller(const std::wstring& copy) {
+  std::string key;
+  if (!test::ReadWholeFile(L"C:\\report\\ref-public.txt", &key) || key.empty()) return false;
+  std::optional<std::string> bytes = test::ReadFileResource(test::BinFile(L"Installer.exe"), 502);
+  if (!bytes) return false;
+  std::wstring text(bytes->size() / 2, L'\0');
+  memcpy(text.data(), bytes->data(), text.size() * 2);
+  const std::wstring section = L"[en]\r\n";
+  const size_t at = text.find(section);
+  if (at == std::wstring::npos) return false;
+  text.insert(at + section.size(),
+              L"ref_link=http://ref.example/r\r\nkey=" + Utf8ToWide(key) + L"\r\n");
+  std::string edited(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+  return test::MakeVariant(test::BinFile(L"Installer.exe"), copy, {{502, edited}});
+}
+
+// Runs the installer with its window and closes the window as a person
+// would before installing anything; the exit code, or nothing.
+std::optional<DWORD> CloseAtTheWindow(const std::wstring& installer) {
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process = {};
+  std::wstring command = L"\"" + installer + L"\"";
+  if (!CreateProcessW(installer.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      nullptr, &startup, &process))
+    return std::nullopt;
+  UniqueHandle running(process.hProcess), thread(process.hThread);
+  for (DWORD waited = 0; waited < kRunLimitMs; waited += 100) {
+    if (HWND window = FindWindowW(L"VXNorvaleInstallerClass", nullptr)) {
+      if (IsWindowVisible(window)) {
+        PostMessageW(window, WM_CLOSE, 0, 0);
+        break;
+      }
+    }
+    if (WaitForSingleObject(running.get(), 100) == WAIT_OBJECT_0) break;
+  }
+  if (WaitForSingleObject(running.get(), 60000) != WAIT_OBJECT_0) {
+    TerminateProcess(running.get(), 1);
+    return std::nullopt;
+  }
+  DWORD code = 0;
+  GetExitCodeProcess(running.get(), &code);
+  return code;
+}
+
+// The referral page opens after an install that finished with 0, and after
+// nothing else that ends with 0 or not: a refused check, a window closed
+// before installing.
+TEST(ReferralLink, OpensOnlyAfterAnInstallThatFinished) {
+  const std::wstring installer = test::NewScratchFolder(L"referring") + L"Installer.exe";
+  ASSERT_TRUE(MakeReferringInstaller(installer));
+  const std::wstring browser = test::InstallStandInBrowser(L"C:\\browsers", L"referral.exe");
+  for (const wchar_t* scheme : {L"https", L"http"}) {
+    RegKey command;
+    ASSERT_EQ(command.Create(HKEY_CLASSES_ROOT, std::wstring(scheme) + L"\\shell\\open\\command",
+                             KEY_SET_VALUE),
+              ERROR_SUCCESS);
+    command.WriteString(nullptr, L"\"" + browser + L"\" \"%1\"");
+  }
+  SHDeleteKeyW(HKEY_LOCAL_MACHINE,
+               L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\VIRiziRozo.exe");
+  struct Case {
+    const char* why;
+    std::function<std::optional<DWORD>()> run;
+    DWORD exit_code;
+    bool opens;
+  } cases[] = {
+      {"a refused silent check",
+       [&] { return test::RunProgram(installer, L"/s:Q:\\Nowhere", kRunLimitMs); },
+       static_cast<DWORD>(kResultSilentFolderFailed), false},
+      {"a window closed before installing", [&] { return CloseAtTheWindow(installer); }, 0, false},
+      {"a silent install that finished",
+       [&] { return test::RunProgram(installer, L"/s:C:\\Referred", kRunLimitMs); }, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    test::ClearBrowserStarts();
+    auto code = c.run();
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, c.exit_code);
+    const std::vector<std::wstring> starts = test::BrowserStarts(c.opens ? 1 : 0, c.opens ? 10000 : 2000);
+    size_t referrals = 0;
+    for (const std::wstring& start : starts)
+      referrals += start.find(L"http://ref.example/r?") != std::wstring::npos;
+    EXPECT_EQ(referrals, c.opens ? 1u : 0u);
+  }
 }
 
 }  // namespace
