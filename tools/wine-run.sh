@@ -15,7 +15,9 @@
 #                    [--keep-prefix DIR] program.exe [args...]
 # The environment variable NORVALE_PREFIX_SETUP may name a script that runs
 # with WINEPREFIX set before the program starts (registry or drive fixtures);
-# NORVALE_PREFIX_TEARDOWN one that runs before the prefix is removed (unmounts).
+# NORVALE_PREFIX_TEARDOWN one that runs before the prefix is removed (unmounts);
+# NORVALE_PREFIX_INSPECT one that runs right after the program ends, while what
+# it started (services, the product) still runs in the prefix.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 display=0 arch=win64 limit=300 keep=""
@@ -70,6 +72,7 @@ program=$1; shift
 code_file="$prefix/exit-code.txt"
 timeout --kill-after=10 "$limit" wine "$launcher" "$(windows_path "$code_file")" "$program" "$@"
 rc=$?
+[ -n "${NORVALE_PREFIX_INSPECT:-}" ] && "$NORVALE_PREFIX_INSPECT"
 if [ $rc = 124 ] || [ $rc = 137 ]; then
   echo "wine-run: timed out after ${limit}s" >&2
   exit 124

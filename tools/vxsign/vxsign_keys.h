@@ -26,6 +26,8 @@ const std::vector<KeyKind>& KeyKinds();
 
 bool GenerateKeys(const std::string& dir);
 UniquePkey LoadKey(const std::string& dir, const char* name);
+// The public half of an RSA key, big-endian, as the verifier takes it.
+bool PublicNumbers(EVP_PKEY* key, std::vector<uint8_t>* modulus, std::vector<uint8_t>* exponent);
 bool WritePublicSource(const std::string& dir, const std::string& out);
 bool WritePrivateSource(const std::string& dir, const char* name, const std::string& out);
 

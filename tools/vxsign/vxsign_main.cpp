@@ -6,6 +6,7 @@
 //   vxsign sign --keys <dir> --carrier block|cert1|cert2|cert3|resource
 //               [--expiry "YYYY-MM-DD hh:mm:ss"|<FILETIME>] [--key-id N] [--out <file>] <pe-file>
 //   vxsign machine-auth --keys <dir> --machine <identity> --expires "YYYY-MM-DD hh:mm:ss" --out <file.reg>
+//   vxsign verify --keys <dir> <pe-file>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "payload/image/VXCheckCertificate.h"
 #include "vxsign_carriers.h"
 #include "vxsign_keys.h"
+#include "vxsign_verify.h"
 
 namespace vxsign {
 namespace {
@@ -27,7 +29,8 @@ int Usage() {
                "       vxsign privsource <keysdir> <keyname> <out.cpp>\n"
                "       vxsign sign --keys <dir> --carrier block|cert1|cert2|cert3|resource\n"
                "                   [--expiry <date>|<filetime>] [--key-id N] [--out <file>] <pe-file>\n"
-               "       vxsign machine-auth --keys <dir> --machine <identity> --expires <date> --out <file.reg>\n");
+               "       vxsign machine-auth --keys <dir> --machine <identity> --expires <date> --out <file.reg>\n"
+               "       vxsign verify --keys <dir> <pe-file>\n");
   return 2;
 }
 
@@ -138,6 +141,8 @@ int Run(int argc, char** argv) {
   if (!SplitOptions(argc, argv, 2, &options, &positional)) return Usage();
   if (command == "sign") return Sign(options, positional);
   if (command == "machine-auth" && positional.empty()) return MachineAuth(options);
+  if (command == "verify" && positional.size() == 1 && options.count("keys"))
+    return VerifyFile(options["keys"], positional[0]) ? 0 : 1;
   return Usage();
 }
 
