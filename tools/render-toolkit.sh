@@ -25,6 +25,12 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 cp -a "$template/." "$prefix/" || exit 2
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Fonts smoothed with ClearType, as Windows 10 draws them by default.
+for value in 'FontSmoothing /t REG_SZ /d 2' 'FontSmoothingType /t REG_DWORD /d 2' \
+             'FontSmoothingGamma /t REG_DWORD /d 1400' 'FontSmoothingOrientation /t REG_DWORD /d 1'; do
+  # shellcheck disable=SC2086
+  wine reg add 'HKCU\Control Panel\Desktop' /v $value /f >/dev/null 2>&1 || exit 2
+done
 
 for n in $(seq 90 190); do
   [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue

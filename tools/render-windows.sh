@@ -53,6 +53,16 @@ trap 'exit 130' INT TERM
 
 fail() { echo "render-windows: $*" >&2; end_scene; return 1; }
 
+# Windows 10 smooths screen fonts with ClearType unless a user turns it off;
+# a fresh Wine prefix does not.
+smooth_fonts() {
+  local key='HKCU\Control Panel\Desktop'
+  wine reg add "$key" /v FontSmoothing /t REG_SZ /d 2 /f >/dev/null 2>&1 &&
+    wine reg add "$key" /v FontSmoothingType /t REG_DWORD /d 2 /f >/dev/null 2>&1 &&
+    wine reg add "$key" /v FontSmoothingGamma /t REG_DWORD /d 1400 /f >/dev/null 2>&1 &&
+    wine reg add "$key" /v FontSmoothingOrientation /t REG_DWORD /d 1 /f >/dev/null 2>&1
+}
+
 # Starts a fresh prefix and display; the optional function $1 prepares the
 # prefix (registry, files) before the installer starts.
 start_scene() {
@@ -63,6 +73,7 @@ start_scene() {
   start_xvfb +extension Composite || { fail "no free X display"; return 1; }
   xcompmgr >/dev/null 2>&1 &
   comp_pid=$!
+  smooth_fonts || { fail "cannot turn font smoothing on"; return 1; }
   if [ $# -ge 1 ]; then "$1" || { fail "preparing the prefix failed"; return 1; }; fi
   wine "$installer" >/dev/null 2>&1 &
 }
@@ -175,6 +186,28 @@ prepare_update() {
 prepare_conflict() {
   wine reg add 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Pelmora Antivirus' \
     /v UninstallString /t REG_SZ /d 'C:\windows\notepad.exe' /f /reg:32 >/dev/null 2>&1
+}
+
+# The install folder cannot be made: a file already has the name of its parent.
+prepare_blocked_folder() {
+  local parent="$prefix/drive_c/Program Files (x86)/Norvale"
+  rm -rf "$parent" && printf 'not a folder\r\n' > "$parent"
+}
+
+# Install pressed with a folder that cannot be made: the message the user
+# meets over the window.
+scene_install_refused() {
+  local before
+  start_scene prepare_blocked_folder || return 1
+  poll 60 main_shown || { fail "refused install: the main window did not appear"; return 1; }
+  wait_still "$(union_geometry)" >/dev/null
+  before=$(window_count)
+  click_main $install_point
+  more_windows() { [ "$(window_count)" -gt "$before" ]; }
+  poll 20 more_windows || { fail "refused install: no message appeared"; return 1; }
+  park_mouse
+  shoot "$(union_geometry)" message-install-failed.png
+  end_scene
 }
 
 scene_options() {
@@ -294,5 +327,6 @@ scene_options || status=1
 scene_message_box || status=1
 scene_language zh-CN || status=1
 scene_language ru || status=1
+scene_install_refused || status=1
 scene_install || status=1
 exit $status
