@@ -25,12 +25,6 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 cp -a "$template/." "$prefix/" || exit 2
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-# Fonts smoothed with ClearType, as Windows 10 draws them by default.
-for value in 'FontSmoothing /t REG_SZ /d 2' 'FontSmoothingType /t REG_DWORD /d 2' \
-             'FontSmoothingGamma /t REG_DWORD /d 1400' 'FontSmoothingOrientation /t REG_DWORD /d 1'; do
-  # shellcheck disable=SC2086
-  wine reg add 'HKCU\Control Panel\Desktop' /v $value /f >/dev/null 2>&1 || exit 2
-done
 
 for n in $(seq 90 190); do
   [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
@@ -43,6 +37,14 @@ done
 [ -n "${DISPLAY:-}" ] || { echo "render-toolkit: no free X display" >&2; exit 2; }
 xcompmgr >/dev/null 2>&1 &
 comp_pid=$!
+
+# Fonts smoothed with ClearType, as Windows 10 draws them by default (set on
+# the display the gallery will use: the first wine command starts the session).
+for value in 'FontSmoothing /t REG_SZ /d 2' 'FontSmoothingType /t REG_DWORD /d 2' \
+             'FontSmoothingGamma /t REG_DWORD /d 1400' 'FontSmoothingOrientation /t REG_DWORD /d 1'; do
+  # shellcheck disable=SC2086
+  wine reg add 'HKCU\Control Panel\Desktop' /v $value /f >/dev/null 2>&1 || exit 2
+done
 
 ready="$prefix/drive_c/gallery-ready"
 wine "$gallery" 'C:\gallery-ready' >/dev/null 2>&1 &

@@ -5,7 +5,8 @@
 # and saves the window with its shadow as a PNG.
 #
 # Usage: tools/render-windows.sh [build-folder] [out-folder]
-#        (defaults: build, docs/images; build Installer.exe first)
+#        (defaults: build, docs/images; build Installer.exe first;
+#        RENDER_ONLY="main-zh-CN main-ru" makes only those pictures)
 #
 # Every wait polls for the state it needs (a window mapped, a menu open, the
 # picture no longer changing, the progress bar's fill) with a time limit.
@@ -53,14 +54,19 @@ trap 'exit 130' INT TERM
 
 fail() { echo "render-windows: $*" >&2; end_scene; return 1; }
 
-# Windows 10 smooths screen fonts with ClearType unless a user turns it off;
-# a fresh Wine prefix does not.
+# Windows 10 smooths screen fonts with ClearType unless a user turns it off,
+# and a Simplified Chinese Windows has Microsoft YaHei, an outline face; a
+# fresh Wine prefix smooths nothing and falls back to a face whose small
+# sizes are hinted for black and white only. WenQuanYi Micro Hei (Debian's
+# fonts-wqy-microhei), smoothed at every size, stands in for YaHei.
 smooth_fonts() {
   local key='HKCU\Control Panel\Desktop'
   wine reg add "$key" /v FontSmoothing /t REG_SZ /d 2 /f >/dev/null 2>&1 &&
     wine reg add "$key" /v FontSmoothingType /t REG_DWORD /d 2 /f >/dev/null 2>&1 &&
     wine reg add "$key" /v FontSmoothingGamma /t REG_DWORD /d 1400 /f >/dev/null 2>&1 &&
-    wine reg add "$key" /v FontSmoothingOrientation /t REG_DWORD /d 1 /f >/dev/null 2>&1
+    wine reg add "$key" /v FontSmoothingOrientation /t REG_DWORD /d 1 /f >/dev/null 2>&1 &&
+    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Microsoft YaHei' /t REG_SZ \
+      /d 'WenQuanYi Micro Hei' /f >/dev/null 2>&1
 }
 
 # Starts a fresh prefix and display; the optional function $1 prepares the
@@ -320,13 +326,16 @@ scene_install() {
   return 1
 }
 
+# RENDER_ONLY (picture names without .png, blank-separated) limits the run.
+want() { [ -z "${RENDER_ONLY:-}" ] || [[ " $RENDER_ONLY " == *" $1 "* ]]; }
+
 status=0
-scene_main main-fresh.png || status=1
-scene_main main-update.png prepare_update || status=1
-scene_options || status=1
-scene_message_box || status=1
-scene_language zh-CN || status=1
-scene_language ru || status=1
-scene_install_refused || status=1
-scene_install || status=1
+want main-fresh && { scene_main main-fresh.png || status=1; }
+want main-update && { scene_main main-update.png prepare_update || status=1; }
+want main-options && { scene_options || status=1; }
+want message-box && { scene_message_box || status=1; }
+want main-zh-CN && { scene_language zh-CN || status=1; }
+want main-ru && { scene_language ru || status=1; }
+want message-install-failed && { scene_install_refused || status=1; }
+want main-installing && { scene_install || status=1; }
 exit $status

@@ -195,8 +195,13 @@ TEST(SomSkin, PanelsHaveAFrameAndALightInside) {
 }
 
 // The logos carry the name as letters beside the mark, and stay inside the
-// message box's header band (34 rows) with a margin.
+// message box's header band (where its colour ends) with a margin.
 TEST(SomSkin, LogosShowAWordmarkInsideTheHeaderBand) {
+  CSomBitmap& box = Skin().message_box_background;
+  const uint32_t band = ImagePixel(box, 50, 2).rgb;
+  int band_end = 2;  // below the frame's top row
+  while (band_end < box.GetCellHeight() && ImagePixel(box, 50, band_end).rgb == band) ++band_end;
+  ASSERT_GT(band_end, 20);
   for (UINT id : {10105u, 10106u}) {
     SCOPED_TRACE(id);
     CSomBitmap logo(id, 1);
@@ -213,7 +218,7 @@ TEST(SomSkin, LogosShowAWordmarkInsideTheHeaderBand) {
       for (int x = 0; x < 188; ++x)
         if (ImagePixel(logo, x, y).alpha > 0) lowest = y;
     EXPECT_GE(letters, 6) << "the name's letters, not bars";
-    EXPECT_LT(lowest, 30) << "the mark reaches the band's edge";
+    EXPECT_LT(lowest, band_end - 4) << "the mark reaches the band's edge";
   }
 }
 
