@@ -82,12 +82,28 @@ int LicenceBoxX(HWND main) {
   return -1;
 }
 
-// A sample of a client area's pixels, to tell two looks apart.
-std::vector<COLORREF> Snapshot(HWND window, const RECT& area) {
-  std::vector<COLORREF> pixels;
-  for (int y = area.top; y < area.bottom; y += 2)
-    for (int x = area.left; x < area.right; x += 2)
-      pixels.push_back(test::ClientPixel(window, x, y));
+// A client area's pixels as shown, copied from the screen in one go.
+std::vector<DWORD> Snapshot(HWND window, const RECT& area) {
+  const int width = area.right - area.left, height = area.bottom - area.top;
+  POINT origin = {area.left, area.top};
+  ClientToScreen(window, &origin);
+  std::vector<DWORD> pixels(static_cast<size_t>(width) * height);
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+  HGDIOBJ previous = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
+  SelectObject(memory, previous);
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  GetDIBits(memory, bitmap, 0, height, pixels.data(), &info, DIB_RGB_COLORS);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
   return pixels;
 }
 
@@ -160,7 +176,7 @@ TEST(MainWindowTest, LicenceGatesTheInstallAndAClickInstallsAsTheSilentPathDoes)
   Sleep(400);
   EXPECT_EQ(test::ClientPixel(session.main, 276, 365), kFrameColour) << "bottom edge";
   EXPECT_EQ(test::ClientPixel(session.main, 40, 285), RGB(255, 255, 255)) << "above the footer";
-  const std::vector<COLORREF> installing = Snapshot(session.main, kCaptionArea);
+  std::vector<DWORD> installing = Snapshot(session.main, kCaptionArea);
 
   // The bar fills from the left: its filled width only grows on the way; when
   // it is full the caption says so before the window goes.
@@ -173,9 +189,13 @@ TEST(MainWindowTest, LicenceGatesTheInstallAndAClickInstallsAsTheSilentPathDoes)
     while (filled < 552 && test::ClientPixel(session.main, filled, kProgressRowY) != track)
       filled += 4;
     if (filled < 552 && (widths.empty() || widths.back() != filled)) widths.push_back(filled);
-    if (filled >= 552 && IsWindowVisible(session.main) &&
-        Snapshot(session.main, kCaptionArea) != installing)
+    // The caption as it was while the bar ran, against the one under the full bar.
+    const std::vector<DWORD> caption = Snapshot(session.main, kCaptionArea);
+    if (filled < 552) {
+      installing = caption;
+    } else if (IsWindowVisible(session.main) && caption != installing) {
       finished_shown = true;
+    }
   }
   EXPECT_GE(widths.size(), 2u) << "the progress never moved";
   EXPECT_TRUE(std::is_sorted(widths.begin(), widths.end())) << "the progress went back";
