@@ -26,15 +26,9 @@ trap 'exit 130' INT TERM
 cp -a "$template/." "$prefix/" || exit 2
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
-for n in $(seq 90 190); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1024x768x24 +extension Composite -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-  if [ -e "/tmp/.X11-unix/X$n" ]; then export DISPLAY=":$n"; break; fi
-  xvfb_pid=""
-done
-[ -n "${DISPLAY:-}" ] || { echo "render-toolkit: no free X display" >&2; exit 2; }
+# shellcheck source=tools/xvfb-display.sh
+. "$top/tools/xvfb-display.sh"
+start_xvfb +extension Composite || { echo "render-toolkit: no X display could be started" >&2; exit 2; }
 xcompmgr >/dev/null 2>&1 &
 comp_pid=$!
 

@@ -52,19 +52,9 @@ export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;win
 [ "$arch" = win32 ] && export WINEARCH=win32
 
 if [ $display = 1 ]; then
-  for n in $(seq 90 190); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 1 50); do
-      [ -e "/tmp/.X11-unix/X$n" ] && break
-      kill -0 "$xvfb_pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    if [ -e "/tmp/.X11-unix/X$n" ]; then export DISPLAY=":$n"; break; fi
-    xvfb_pid=""
-  done
-  [ -n "${DISPLAY:-}" ] || { echo "wine-run: no free X display" >&2; exit 2; }
+  # shellcheck source=tools/xvfb-display.sh
+  . "$here/xvfb-display.sh"
+  start_xvfb || { echo "wine-run: no X display could be started" >&2; exit 2; }
 else
   unset DISPLAY
 fi

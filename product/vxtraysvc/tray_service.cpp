@@ -20,6 +20,7 @@
 
 #include "common/unique_handle.h"
 #include "common/wstr.h"
+#include "hostile_peer.h"
 #include "standin_exports.h"
 #include "standin_program.h"
 #include "standin_service.h"
@@ -88,6 +89,12 @@ DWORD WINAPI ServeThread(void* param) {
 // pipe, so the benchmark can set Thrift's round trip beside the pipe's own.
 constexpr wchar_t kEchoPipe[] = L"\\\\.\\pipe\\VXTraySvcEcho";
 
+DWORD WINAPI HostilePeerThread(void* param) {
+  norvale::standin::ServeHostilePeer(L"\\\\.\\pipe\\" + norvale::ServicePipeName(),
+                                     static_cast<norvale::standin::PeerMode>(reinterpret_cast<INT_PTR>(param)));
+  return 0;
+}
+
 DWORD WINAPI EchoThread(void*) {
   for (;;) {
     UniqueFile pipe(CreateNamedPipeW(kEchoPipe, PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
@@ -112,6 +119,17 @@ void WINAPI ServiceMain(DWORD argc, LPWSTR* argv) {
   if (!g_status_handle) return;
   UniqueHandle stop(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   if (!stop) {
+    ReportState(SERVICE_STOPPED);
+    return;
+  }
+  const auto peer = norvale::standin::ConfiguredPeerMode();
+  if (peer >= norvale::standin::kPeerNeverAnswers && peer <= norvale::standin::kPeerGarbage) {
+    // A misbehaving service: raw bytes instead of the contract, until stopped.
+    UniqueHandle raw(CreateThread(nullptr, 0, &HostilePeerThread,
+                                  reinterpret_cast<void*>(static_cast<INT_PTR>(peer)), 0, nullptr));
+    g_stop_event = stop.get();
+    ReportState(SERVICE_RUNNING);
+    WaitForSingleObject(stop.get(), INFINITE);
     ReportState(SERVICE_STOPPED);
     return;
   }

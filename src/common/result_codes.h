@@ -21,8 +21,10 @@ enum ResultCode : int {
   kResultFolderNotWritable = 108,   // the work folder (under %TEMP% or a drive's root) cannot be
                                     //   created or written
   kResultSilentFolderFailed = 109,  // silent install folder cannot be prepared
-  kResultFileMissing = 110,         // an extracted file is missing, or the interactive install
-                                    //   failed
+  kResultFileMissing = 110,         // a product file could not be installed (missing from the
+                                    //   extraction, or neither written nor scheduled for the
+                                    //   restart: full drive, folder in the way, access refused), or
+                                    //   the interactive install failed; the copy was undone
   kResultNoDiskSpace = 111,         // 300,000,000 bytes or less free
   kResultNotInternalDisk = 112,     // folder not on a local internal disk
   kResultNoInstallFolder = 113,     // silent path without install folder

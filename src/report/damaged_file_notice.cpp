@@ -5,6 +5,7 @@
 #include "common/folders.h"
 #include "common/reg_key.h"
 #include "common/wstr.h"
+#include "config/installer_config.h"
 #include "productlib/trusted_files.h"
 #include "report/browser_launch.h"
 #include "report/report_result.h"
@@ -37,6 +38,12 @@ std::vector<std::wstring> DamagedFileNoticeFolders() {
 }
 
 void ShowDamagedFileNotice(const std::wstring& path) {
+  // A silent run often has nobody at the screen (SYSTEM, no desktop): a box
+  // nobody answers would stop the run for good. It counts as declined.
+  if (Config().silent) {
+    if (ReadUserExperienceConsent() != 0) ReportDamagedFile(path, false);
+    return;
+  }
   const DamagedFileTexts& texts =
       DamagedFileNoticeTexts(DamagedFileNoticeLanguage(DamagedFileNoticeFolders()));
   std::wstring message = texts.message + path;

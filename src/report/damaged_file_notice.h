@@ -28,7 +28,8 @@ std::wstring DamagedFileNoticeLanguage(const std::vector<std::wstring>& folders)
 std::vector<std::wstring> DamagedFileNoticeFolders();
 
 // Shows the notice for `path`; Yes opens the download page; then the
-// damaged-file report goes out unless the user declined reports.
+// damaged-file report goes out unless the user declined reports. On a silent
+// run nothing is shown: the report says "n", as when the notice is declined.
 void ShowDamagedFileNotice(const std::wstring& path);
 
 }  // namespace norvale

@@ -170,9 +170,11 @@ int RunInstaller(HINSTANCE, const wchar_t* command_line, int show) {
   const std::wstring self = OwnPath();
   if (!self.empty() && RemoveCompatibilityLayer(self)) {
     // Started again without the layer, with the same options so that a
-    // silent run stays silent.
-    ShellExecuteW(nullptr, L"open", self.c_str(), command_line, nullptr, SW_SHOW);
-    return run.Leave(kResultOk);
+    // silent run stays silent. When the restart fails this process goes on:
+    // ending with 0 would tell a deployment tool that the product is there.
+    HINSTANCE restarted =
+        ShellExecuteW(nullptr, L"open", self.c_str(), command_line, nullptr, SW_SHOW);
+    if (reinterpret_cast<INT_PTR>(restarted) > 32) return run.Leave(kResultOk);
   }
   if (!self.empty() && ShouldCleanMuiCache(CurrentOsFacts())) RemoveCachedDisplayName(self);
 
@@ -205,7 +207,9 @@ int RunInstaller(HINSTANCE, const wchar_t* command_line, int show) {
   const bool silent = config.silent;
   int code = silent ? RunSilentPath() : RunInteractivePath(show);
 
-  if (code == kResultOk) {
+  // After an install that finished with 0 only: the interactive path also
+  // ends with 0 after a refused check or a plain close.
+  if (code == kResultOk && (silent || InteractiveInstallFinished())) {
     std::wstring link = BuildRefLink();
     if (!link.empty()) OpenRefLink(link);
   }

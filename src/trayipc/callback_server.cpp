@@ -47,6 +47,7 @@ struct ServerState {
 ServerState* g_state = nullptr;
 bool g_released = false;
 std::atomic<int32_t> g_port_handle{0};
+std::atomic<bool> g_name_taken{false};
 // The running server, so that the stop routine can reach it from the main thread.
 std::mutex g_server_lock;
 std::shared_ptr<TThreadPoolServer> g_server;
@@ -63,6 +64,7 @@ class BoundedBufferedTransportFactory : public TTransportFactory {
 
 void PublishPortHandle(int flag, int32_t value) {
   if (flag == 0) g_port_handle.store(value);
+  else g_name_taken.store(true);
 }
 
 void Serve(const std::string& pipe_name) {
@@ -149,6 +151,7 @@ int StopCallbackServer() {
   CloseHandle(g_state->thread);
   g_state->thread = INVALID_HANDLE_VALUE;
   g_port_handle.store(0);
+  g_name_taken.store(false);
   return 1;
 }
 
@@ -162,5 +165,7 @@ void ReleaseCallbackServer() {
 std::wstring CallbackPipePath() { return g_state ? g_state->pipe_name : std::wstring(); }
 
 int32_t CallbackPortHandle() { return g_port_handle.load(); }
+
+bool CallbackPipeNameTaken() { return g_name_taken.load(); }
 
 }  // namespace norvale

@@ -22,5 +22,8 @@ void ReleaseCallbackServer();
 std::wstring CallbackPipePath();
 // The value the server publishes once its pipe exists; 0 until then.
 int32_t CallbackPortHandle();
+// True when the server could not make its pipe because another process had
+// created the name first; the tray registration is then not attempted.
+bool CallbackPipeNameTaken();
 
 }  // namespace norvale

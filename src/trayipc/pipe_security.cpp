@@ -9,7 +9,10 @@ namespace norvale {
 std::string CallbackPipeSddlFor(const std::string& user_sid) {
   // Protected DACL; the deny entry comes first so it wins over the allows.
   std::string sddl = "D:P(D;;GA;;;NU)(A;;GA;;;SY)(A;;GA;;;BA)";
-  if (!user_sid.empty()) sddl += "(A;;GA;;;" + user_sid + ")";
+  // Read and write only: GA, and even GW (FILE_GENERIC_WRITE holds
+  // FILE_APPEND_DATA, which for a pipe is FILE_CREATE_PIPE_INSTANCE), would
+  // let this user add server instances of the installer's pipe.
+  if (!user_sid.empty()) sddl += "(A;;" + std::string(kPipeUserRights) + ";;;" + user_sid + ")";
   return sddl;
 }
 

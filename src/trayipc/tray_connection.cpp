@@ -7,12 +7,12 @@
 
 #include <thrift/protocol/TBinaryProtocol.h>
 #include <thrift/transport/TBufferTransports.h>
-#include <thrift/transport/TPipe.h>
 
 #include "common/wstr.h"
 #include "trayipc/callback_server.h"
 #include "trayipc/pipe_names.h"
 #include "trayipc/service_pipe.h"
+#include "trayipc/timed_pipe.h"
 #include "trayipc/vxtray_contract.h"
 #include "trayipc/wire_limits.h"
 
@@ -21,7 +21,6 @@ namespace {
 
 using apache::thrift::protocol::TBinaryProtocol;
 using apache::thrift::transport::TBufferedTransport;
-using apache::thrift::transport::TPipe;
 using apache::thrift::transport::TTransportException;
 
 constexpr int32_t kClientTypeInstaller = 1;
@@ -51,17 +50,26 @@ void PrintFailure(const char* call, const std::exception& e) {
 }  // namespace
 
 struct TrayConnection::Link {
+  std::shared_ptr<TimedPipe> pipe;
   std::shared_ptr<TBufferedTransport> transport;
   std::unique_ptr<vxtray::VXTrayServiceClient> client;
 
-  // Opens the service pipe and builds the client on it; throws on failure.
-  explicit Link(const std::wstring& pipe_path) {
-    HANDLE pipe = OpenServicePipe(pipe_path);
-    if (pipe == INVALID_HANDLE_VALUE) {
+  // Opens the service pipe by `deadline` (a tick count) and builds the client
+  // on it; throws on failure, and when the pipe's server is not the tray
+  // service: a stranger holding the name gets nothing from the installer.
+  Link(const std::wstring& pipe_path, DWORD deadline) {
+    HANDLE handle = OpenServicePipe(pipe_path, MillisecondsLeft(deadline));
+    if (handle == INVALID_HANDLE_VALUE) {
       throw TTransportException(TTransportException::NOT_OPEN, "Unable to open pipe");
     }
     auto config = TrayWireConfiguration();
-    transport = std::make_shared<TBufferedTransport>(std::make_shared<TPipe>(pipe, config), config);
+    pipe = std::make_shared<TimedPipe>(handle, config);
+    if (CheckPipeServer(handle) == PipeServerCheck::kStranger) {
+      throw TTransportException(TTransportException::NOT_OPEN,
+                                "the pipe's server is not the tray service");
+    }
+    pipe->SetDeadline(deadline);
+    transport = std::make_shared<TBufferedTransport>(pipe, config);
     auto protocol = std::make_shared<TBinaryProtocol>(transport, kTrayMaxStringSize,
                                                       kTrayMaxContainerSize, false, true);
     client = std::make_unique<vxtray::VXTrayServiceClient>(protocol);
@@ -73,6 +81,8 @@ struct TrayConnection::Link {
     } catch (const std::exception&) {
     }
   }
+  // The next call and its reply must be done within `ms`.
+  void Allow(DWORD ms) { pipe->SetDeadline(GetTickCount() + ms); }
 };
 
 TrayConnection::TrayConnection() = default;
@@ -84,10 +94,16 @@ int TrayConnection::Connect() {
   if (process_id == 0) return kTrayNoProcessId;
   std::wstring service = ServicePipeName();
   if (service.empty()) return kTrayNotSetUp;
+  // A callback server whose name someone else took first cannot be reached
+  // by the service: registering would hand the service a stranger's pipe.
+  if (CallbackPipeNameTaken()) return kTrayNotSetUp;
   int32_t port = WaitForPortHandle();
+  if (CallbackPipeNameTaken()) return kTrayNotSetUp;
   std::string own_pipe = WideToUtf8(CallbackPipePath());
   try {
-    auto link = std::make_unique<Link>(L"\\\\.\\pipe\\" + service);
+    // Opening, registering and authenticating end within one bound together.
+    const DWORD deadline = GetTickCount() + kTrayConnectLimitMs;
+    auto link = std::make_unique<Link>(L"\\\\.\\pipe\\" + service, deadline);
     vxtray::VXRegResult answer;
     link->client->RegisterClient(answer, own_pipe, static_cast<int32_t>(process_id), port,
                                  kClientTypeInstaller);
@@ -109,6 +125,7 @@ int TrayConnection::RequestTrayExit() {
   exit_request.dwMsgID = kTrayExitMessage;
   exit_request.dwBufferSize = 0;
   try {
+    link_->Allow(kTrayCallLimitMs);
     link_->client->SendMsg2Users(-1, kTrayWindowClass, "", WM_COPYDATA, 0, 0, exit_request);
   } catch (const std::exception& e) {
     PrintFailure("RequestTrayExit", e);
@@ -120,6 +137,7 @@ int TrayConnection::RequestTrayExit() {
 int TrayConnection::RequestServiceStop() {
   if (!link_) return kTrayIpcError;
   try {
+    link_->Allow(kTrayCallLimitMs);
     link_->client->stopService();
   } catch (const std::exception& e) {
     PrintFailure("RequestServiceStop", e);

@@ -8,13 +8,23 @@
 
 namespace norvale {
 
+// Every exchange with the service ends by a bound: the connection (opening
+// the pipe, registering, authenticating) within kTrayConnectLimitMs after the
+// callback server's port handle was awaited (at most 2 s), and each later
+// request with its reply within kTrayCallLimitMs. A peer that does not answer
+// in time is dropped and the call fails with kTrayIpcError.
+constexpr unsigned long kTrayConnectLimitMs = 10000;
+constexpr unsigned long kTrayCallLimitMs = 15000;
+
 // Results of ConnectTray.
 enum TrayConnectResult : int {
   kTrayRegistered = 1,    // registered now, or already connected and registered
   kTrayRefused = 0,       // connected, but the service did not accept the registration
   kTrayNoProcessId = -3,  // no process id to register with
-  kTrayIpcError = -4,     // transport or protocol error (nothing is retried)
-  kTrayNotSetUp = -6,     // the connection could not be set up (no service pipe name)
+  kTrayIpcError = -4,     // transport or protocol error, no reply in time, or the pipe's
+                          // server is not the tray service (nothing is retried)
+  kTrayNotSetUp = -6,     // the connection could not be set up (no service pipe name, or
+                          // the callback pipe's name was taken by someone else)
 };
 
 class TrayConnection {

@@ -23,6 +23,11 @@
 
 namespace norvale {
 namespace {
+// Set once an interactive install finished with 0 (the referral link follows).
+bool g_install_finished = false;
+}  // namespace
+
+namespace {
 
 constexpr COLORREF kWhite = kTitleBandText;
 constexpr COLORREF kOptionsTextColour = kFooterLinkText;
@@ -194,7 +199,13 @@ bool CMainDlg::RunStartupChecks() {
     Refuse(config.cleaner.message_key.c_str(), config.cleaner.exit_code);
     return false;
   }
-  code = GetInstallProc()->result_code();
+  CInstallProc* proc = GetInstallProc();
+  if (proc == nullptr) {
+    exit_code_ = kResultNoInstallProc;
+    End(kResultNoInstallProc);
+    return false;
+  }
+  code = proc->result_code();
   if (code != kResultOk) {
     Refuse(WorkFolderMessage(code), code);
     return false;
@@ -313,9 +324,11 @@ void CMainDlg::OnInstallRequest() {
     return;
   }
   installing_ = true;
-  if (!GetInstallProc()->RequestInstall(m_hWnd, config.install_folder.c_str())) {
+  CInstallProc* proc = GetInstallProc();
+  if (proc == nullptr || !proc->RequestInstall(m_hWnd, config.install_folder.c_str())) {
     // The worker is gone: nothing will ever report progress.
     installing_ = false;
+    if (proc == nullptr) exit_code_ = kResultNoInstallProc;
     End(kResultNoInstallProc);
     return;
   }
@@ -343,7 +356,8 @@ void CMainDlg::OnProgress(LPARAM progress) {
   progress_.SetPos(static_cast<unsigned>(static_cast<double>(done) / goal * 100.0));
   if (done != goal) return;
   // The outcome is recorded before the last progress is posted.
-  if (GetInstallProc()->result_code() == kResultOk) ShowFinished();
+  CInstallProc* proc = GetInstallProc();
+  if (proc != nullptr && proc->result_code() == kResultOk) ShowFinished();
   SetTimer(m_hWnd, kEndOfInstallTimer, 200, nullptr);
 }
 
@@ -355,11 +369,14 @@ void CMainDlg::OnEndOfInstall() {
     FinishInstall(m_hWnd, host);
     installing_ = false;
     close_button_.Enable(true);
+    g_install_finished = true;
     End(kResultOk);
     return;
   }
   if (code == kResultFileMissing) ShowConfigMessage(m_hWnd, L"ERROR_TEMPNOFILE");
-  End(code);
+  // Parts 4.1 and 6.1: every failed interactive install is reported as 110,
+  // whatever its own code; the report endpoint counts on that.
+  End(kResultFileMissing);
 }
 
 void CMainDlg::ShowFinished() {
@@ -447,6 +464,8 @@ bool CMainDlg::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM l
   }
 }
 
+bool InteractiveInstallFinished() { return g_install_finished; }
+
 int RunMainWindow(int show) {
   CMessageLoop loop;
   auto window = std::make_unique<CMainDlg>();
@@ -456,7 +475,10 @@ int RunMainWindow(int show) {
   // loop waiting forever and nothing installed.
   if (!hwnd && !window->ended()) return kResultNoInstallProc;
   if (hwnd && IsWindow(hwnd)) ShowWindow(hwnd, show);
-  const int code = loop.Run();
+  int code = loop.Run();
+  // The loop always ends with 0; a procedure that could not be made is the
+  // one code the interactive path ends with.
+  if (window->exit_code() != kResultOk) code = window->exit_code();
   window.reset();
   return code;
 }

@@ -56,6 +56,8 @@ class CMainDlg : public CWindowImpl<CMainDlg>, public CSomWndManager, public CMe
   void End(int report_code);
   // Whether End ran: the window is gone and the message loop told to stop.
   bool ended() const { return ended_; }
+  // 0, or 333 when the install procedure could not be made.
+  int exit_code() const { return exit_code_; }
 
   bool ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam,
                             LRESULT& result) override;
@@ -86,6 +88,7 @@ class CMainDlg : public CWindowImpl<CMainDlg>, public CSomWndManager, public CMe
   CConfigDlg options_;
   bool installing_ = false;
   bool ended_ = false;
+  int exit_code_ = 0;
 
   CSomWndTipImpl<CSomButton3> close_button_;
   CSomButton4 language_button_;
@@ -106,7 +109,11 @@ class CMainDlg : public CWindowImpl<CMainDlg>, public CSomWndManager, public CMe
 };
 
 // Creates the main window, shows it with `show` and runs the thread's message
-// loop until the window ends it; returns the loop's exit value.
+// loop until the window ends it; returns the loop's exit value (0), or 333
+// when the install procedure could not be made.
 int RunMainWindow(int show);
+// True once an interactive install finished with 0: only then does the
+// referral link open (a refused check or a plain close also end with 0).
+bool InteractiveInstallFinished();
 
 }  // namespace norvale

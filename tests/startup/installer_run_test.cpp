@@ -10,8 +10,10 @@
 #include <winternl.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/reg_key.h"
@@ -20,6 +22,7 @@
 #include "startup/test_files.h"
 #include "support/run_program.h"
 #include "support/test_paths.h"
+#include "ui/window_driver.h"
 
 namespace norvale {
 namespace {
@@ -169,27 +172,10 @@ std::wstring CommandLineOf(HANDLE process) {
   return text;
 }
 
-// A visible top-level dialog box (message box) of the process, or null.
-struct DialogSearch {
-  DWORD pid;
-  HWND found;
-};
-BOOL CALLBACK MatchDialog(HWND window, LPARAM param) {
-  auto* search = reinterpret_cast<DialogSearch*>(param);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(window, &owner);
-  wchar_t name[16] = {};
-  GetClassNameW(window, name, 16);
-  if (owner != search->pid || wcscmp(name, L"#32770") != 0 || !IsWindowVisible(window))
-    return TRUE;
-  search->found = window;
-  return FALSE;
-}
-HWND DialogOf(DWORD pid) {
-  DialogSearch search = {pid, nullptr};
-  EnumWindows(&MatchDialog, reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
+using test::VisibleWindowOf;
+
+// A message box of the process.
+HWND DialogOf(DWORD pid) { return VisibleWindowOf(pid, L"#32770"); }
 
 // Started unelevated, the installer restarts itself through the trust-checked
 // launch: the second instance runs the program's own file with the first
@@ -476,11 +462,13 @@ class PlantedLibraries : public ::testing::Test {
     return loaded;
   }
 
-  std::optional<DWORD> Run(const std::wstring& arguments, DWORD limit_ms) {
+  std::optional<DWORD> Run(const std::wstring& arguments, DWORD limit_ms,
+                           std::function<bool(DWORD)> end_when = {}) {
     test::RunOptions options;
     options.environment = {{L"NORVALE_PLANT_LOG", folder_}};
     options.pump_messages = true;
     options.limit_ms = limit_ms;
+    options.end_when = std::move(end_when);
     return test::RunProgram(installer_, arguments, options);
   }
 
@@ -504,9 +492,14 @@ TEST_F(PlantedLibraries, AreNotLoadedSilentOrInteractive) {
     ASSERT_TRUE(running.held());
     EXPECT_EQ(Run(L"/s", 120000), 105u);
   }
-  // Interactive: whatever that path loads (common controls and themes with the
-  // main window); should it wait for a user, it is ended after a while.
-  Run(L"", 15000);
+  // Interactive: whatever that path loads up to its main window (common
+  // controls and themes with it); the window then waits for a person, so the
+  // run is ended once it shows.
+  bool window_shown = false;
+  Run(L"", 90000, [&](DWORD pid) {
+    return window_shown = VisibleWindowOf(pid, kWindowClass) != nullptr;
+  });
+  EXPECT_TRUE(window_shown) << "the interactive run showed no main window";
   EXPECT_TRUE(Loaded().empty()) << WideToUtf8(Loaded().front()) << " was loaded";
 
   // The planted library does leave its mark when it is loaded.

@@ -28,19 +28,28 @@ std::vector<wchar_t> EnvironmentWith(
   return block;
 }
 
-// True when the process ended within `limit_ms`.
-bool WaitForEnd(HANDLE process, DWORD limit_ms, bool pump_messages) {
-  if (!pump_messages) return WaitForSingleObject(process, limit_ms) == WAIT_OBJECT_0;
+// True when the process ended on its own: within the limit, and before
+// `end_when` held.
+bool WaitForEnd(HANDLE process, DWORD pid, const RunOptions& options) {
+  const DWORD limit_ms = options.limit_ms;
+  const bool polled = static_cast<bool>(options.end_when);
+  if (!options.pump_messages && !polled)
+    return WaitForSingleObject(process, limit_ms) == WAIT_OBJECT_0;
   const DWORD start = GetTickCount();
   for (;;) {
+    if (polled && options.end_when(pid)) return false;
     DWORD left = INFINITE;
     if (limit_ms != INFINITE) {
       const DWORD spent = GetTickCount() - start;
       if (spent >= limit_ms) return false;
       left = limit_ms - spent;
     }
-    const DWORD woke = MsgWaitForMultipleObjects(1, &process, FALSE, left, QS_ALLINPUT);
+    if (polled && left > 50) left = 50;
+    const DWORD woke =
+        options.pump_messages ? MsgWaitForMultipleObjects(1, &process, FALSE, left, QS_ALLINPUT)
+                              : WaitForSingleObject(process, left);
     if (woke == WAIT_OBJECT_0) return true;
+    if (woke == WAIT_TIMEOUT) continue;
     if (woke != WAIT_OBJECT_0 + 1) return false;
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
@@ -72,7 +81,7 @@ std::optional<DWORD> RunProgram(const std::wstring& program, const std::wstring&
   if (!started) return std::nullopt;
   UniqueHandle process(info.hProcess);
   UniqueHandle thread(info.hThread);
-  if (!WaitForEnd(process.get(), options.limit_ms, options.pump_messages)) {
+  if (!WaitForEnd(process.get(), info.dwProcessId, options)) {
     TerminateProcess(process.get(), 1);
     WaitForSingleObject(process.get(), 5000);
     return std::nullopt;

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -22,6 +23,10 @@ struct RunOptions {
   // A primary token to start the child with (CreateProcessAsUserW); none: this
   // process's own.
   HANDLE token = nullptr;
+  // Asked about the child's process id every 50 ms while waiting: once it
+  // holds, the child has got as far as the test needs and is ended there
+  // (no exit code then), rather than left to wait for a person.
+  std::function<bool(DWORD)> end_when;
 };
 
 // Starts `program` with `arguments` (the command line is the quoted program,

@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include <cwchar>
+#include <string>
+
 #include "trayipc/pipe_names.h"
 
 namespace norvale {
@@ -36,11 +39,19 @@ TEST(PipeNames, FollowTheSerialAndTheProcessId) {
   }
 }
 
+// serial-setup.sh gave this prefix's drive C: the serial 5EAD-0C17; the
+// names below were worked out by hand from it, so a serial that is misread
+// (or stuck at the fallback) fails here rather than agreeing with itself.
+constexpr DWORD kPrefixSerial = 0x5EAD0C17;
+
 TEST(PipeNames, TwoInstallersShareTheServiceNameButNotTheirOwn) {
-  DWORD serial = WindowsVolumeSerial();
-  EXPECT_EQ(ServicePipeName(), ServicePipeNameFor(serial));
-  EXPECT_EQ(ClientPipeName(), ClientPipeNameFor(GetCurrentProcessId(), serial));
-  EXPECT_NE(ClientPipeNameFor(100, serial), ClientPipeNameFor(104, serial));
+  EXPECT_EQ(WindowsVolumeSerial(), kPrefixSerial);
+  EXPECT_EQ(ServicePipeName(), L"{DB4459A3-8F06-AA7C-7A6E-D93E1D2373A9}_");
+  wchar_t own[16] = {};
+  swprintf(own, 16, L"%08X", static_cast<unsigned>(GetCurrentProcessId()));
+  EXPECT_EQ(ClientPipeName(),
+            std::wstring(L"\\\\.\\pipe\\{") + own + L"-82EF-4BCF-7A6E-D93E1D2373A9}_");
+  EXPECT_NE(ClientPipeNameFor(100, kPrefixSerial), ClientPipeNameFor(104, kPrefixSerial));
 }
 
 }  // namespace

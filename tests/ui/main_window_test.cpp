@@ -82,31 +82,6 @@ int LicenceBoxX(HWND main) {
   return -1;
 }
 
-// A client area's pixels as shown, copied from the screen in one go.
-std::vector<DWORD> Snapshot(HWND window, const RECT& area) {
-  const int width = area.right - area.left, height = area.bottom - area.top;
-  POINT origin = {area.left, area.top};
-  ClientToScreen(window, &origin);
-  std::vector<DWORD> pixels(static_cast<size_t>(width) * height);
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-  HGDIOBJ previous = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
-  SelectObject(memory, previous);
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  GetDIBits(memory, bitmap, 0, height, pixels.data(), &info, DIB_RGB_COLORS);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  return pixels;
-}
-
 std::optional<DWORD> ExperienceConsent() {
   RegKey experience;
   if (experience.Open(HKEY_LOCAL_MACHINE, L"SOFTWARE\\NorvaleVantaSecurity\\Experience",
@@ -176,11 +151,22 @@ TEST(MainWindowTest, LicenceGatesTheInstallAndAClickInstallsAsTheSilentPathDoes)
   Sleep(400);
   EXPECT_EQ(test::ClientPixel(session.main, 276, 365), kFrameColour) << "bottom edge";
   EXPECT_EQ(test::ClientPixel(session.main, 40, 285), RGB(255, 255, 255)) << "above the footer";
-  std::vector<DWORD> installing = Snapshot(session.main, kCaptionArea);
+  std::vector<COLORREF> installing = test::ClientPixels(session.main, kCaptionArea);
 
-  // The bar fills from the left: its filled width only grows on the way; when
-  // it is full the caption says so before the window goes.
-  const COLORREF track = test::ClientPixel(session.main, 550, kProgressRowY);
+  // The bar fills from the left: its filled width only grows on the way, and
+  // when it is full the caption says so before the window goes. The
+  // new height comes before the progress view's first paint: the track's
+  // colour is read once the window has painted what is pending and the
+  // screen shows the same twice running.
+  RedrawWindow(session.main, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  COLORREF track = CLR_INVALID;
+  WaitUntil(
+      [&] {
+        const COLORREF before = track;
+        track = test::ClientPixel(session.main, 550, kProgressRowY);
+        return track == before;
+      },
+      2000);
   std::vector<int> widths;
   bool finished_shown = false;
   while (WaitForSingleObject(session.program.process.get(), 50) == WAIT_TIMEOUT &&
@@ -190,7 +176,7 @@ TEST(MainWindowTest, LicenceGatesTheInstallAndAClickInstallsAsTheSilentPathDoes)
       filled += 4;
     if (filled < 552 && (widths.empty() || widths.back() != filled)) widths.push_back(filled);
     // The caption as it was while the bar ran, against the one under the full bar.
-    const std::vector<DWORD> caption = Snapshot(session.main, kCaptionArea);
+    const std::vector<COLORREF> caption = test::ClientPixels(session.main, kCaptionArea);
     if (filled < 552) {
       installing = caption;
     } else if (IsWindowVisible(session.main) && caption != installing) {

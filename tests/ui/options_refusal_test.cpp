@@ -2,16 +2,30 @@
 // install with such a folder shows the refusal and installs nothing. The
 // default folder is steered onto the test's drives through the system's
 // Program Files setting, the way another system layout would put it there.
+// Installer.exe's box draws its lines itself, so its text is read from the
+// screen: each refusal must show the pixels this process shows for the
+// configured message of that refusal.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <iterator>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "common/folders.h"
 #include "common/reg_key.h"
 #include "common/result_codes.h"
+#include "common/wstr.h"
+#include "config/installer_config.h"
+#include "config/installer_exe.h"
+#include "som/gdiplus_runtime.h"
+#include "support/box_answerer.h"
 #include "support/test_paths.h"
+#include "ui/language_switch.h"
+#include "ui/message_box.h"
+#include "ui/message_box_dialog.h"
 #include "ui/window_driver.h"
 
 namespace norvale {
@@ -49,6 +63,56 @@ class ProgramFilesAt {
 
 using test::VisibleWindowOf;
 
+// Where a box's message is and what it looks like there.
+struct MessageLook {
+  LONG width = 0, height = 0;  // the box's client size, which follows its lines
+  RECT lines = {};             // the lines' rectangle in the client area
+  std::vector<COLORREF> pixels;
+};
+
+MessageLook LookOf(HWND box, const RECT& lines) {
+  MessageLook look;
+  RECT client = {};
+  GetClientRect(box, &client);
+  look.width = client.right;
+  look.height = client.bottom;
+  look.lines = lines;
+  look.pixels = test::ClientPixels(box, lines);
+  return look;
+}
+
+bool SameLook(const MessageLook& a, const MessageLook& b) {
+  return a.width == b.width && a.height == b.height && EqualRect(&a.lines, &b.lines) &&
+         a.pixels == b.pixels;
+}
+
+// The configured message of `key` as this process shows it in the installer's
+// box, read from the screen once its painting has settled.
+MessageLook ConfiguredLook(const wchar_t* key) {
+  MessageLook look;
+  test::BoxAnswerer answerer([&](HWND window) {
+    RECT lines = {};
+    if (const CMsgBoxDialog* box = CMsgBoxDialog::FromWindow(window)) {
+      for (const auto& line : box->lines()) {
+        const RECT rect = line->rect();
+        UnionRect(&lines, &lines, &rect);
+      }
+    }
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    test::WaitUntil(
+        [&] {
+          MessageLook now = LookOf(window, lines);
+          const bool settled = !now.pixels.empty() && SameLook(now, look);
+          look = now;
+          return settled;
+        },
+        5000);
+    test::CloseBox(window);
+  });
+  ShowConfigMessage(nullptr, key);
+  return look;
+}
+
 TEST(OptionsRefusalTest, FoldersTheProductCannotLiveInAreRefusedAndNothingIsInstalled) {
   // drives-setup.sh made S: a hard disk with less than 300,000,000 bytes free
   // and R: a removable drive; C:\Blocked\Norvale is a file where the install
@@ -61,13 +125,35 @@ TEST(OptionsRefusalTest, FoldersTheProductCannotLiveInAreRefusedAndNothingIsInst
   struct Row {
     const wchar_t* program_files;
     bool options_unfold;  // a drive refusal unfolds the panel to choose another
+    const wchar_t* message;
     const char* why;
   } rows[] = {
-      {L"S:\\Programs", true, "too little free space"},
-      {L"R:\\Programs", true, "a removable drive"},
-      {L"C:\\Blocked", false, "a folder that cannot be made"},
+      {L"S:\\Programs", true, L"ERROR_NODISKSPACE", "too little free space"},
+      {L"R:\\Programs", true, L"ERROR_NOUDISK", "a removable drive"},
+      {L"C:\\Blocked", false, L"ERROR_NOTWRITEABLE", "a folder that cannot be made"},
   };
+  // What each refusal must look like, in the language a fresh prefix starts in.
+  ASSERT_TRUE(StartGdiPlus());
+  UniqueModule installer = OpenInstallerExe();
+  ASSERT_TRUE(installer.valid());
+  ASSERT_TRUE(Config().Load(installer.get()));
+  // The main window's switch to its language picks the face its boxes use.
+  ASSERT_TRUE(SwitchLanguage(L"en"));
+  std::vector<MessageLook> expected;
   for (const Row& row : rows) {
+    expected.push_back(ConfiguredLook(row.message));
+    const std::vector<COLORREF>& pixels = expected.back().pixels;
+    ASSERT_GT(std::set<COLORREF>(pixels.begin(), pixels.end()).size(), 1u)
+        << "no text read where the lines of " << WideToUtf8(row.message) << " are";
+  }
+  StopGdiPlus();
+  // Otherwise a refusal showing another one's text could not be told apart.
+  for (size_t i = 0; i < expected.size(); ++i)
+    for (size_t j = i + 1; j < expected.size(); ++j)
+      ASSERT_FALSE(SameLook(expected[i], expected[j])) << i << " and " << j << " look alike";
+
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const Row& row = rows[i];
     SCOPED_TRACE(row.why);
     // The system names only a Program Files folder that exists.
     CreateDirectoryW(row.program_files, nullptr);
@@ -88,7 +174,16 @@ TEST(OptionsRefusalTest, FoldersTheProductCannotLiveInAreRefusedAndNothingIsInst
         WaitUntil([&] { return (box = VisibleWindowOf(program.pid, L"#32770")) != nullptr; },
                   10000))
         << "no refusal shown";
-    if (box) PostMessageW(box, WM_CLOSE, 0, 0);
+    if (box) {
+      // The installer's box paints after it shows: the look is waited for.
+      MessageLook shown;
+      EXPECT_TRUE(WaitUntil(
+          [&] { return SameLook(shown = LookOf(box, expected[i].lines), expected[i]); }, 5000))
+          << "the box does not show " << WideToUtf8(row.message) << " (client " << shown.width
+          << " x " << shown.height << ", expected " << expected[i].width << " x "
+          << expected[i].height << ")";
+      PostMessageW(box, WM_CLOSE, 0, 0);
+    }
     if (row.options_unfold) {
       EXPECT_TRUE(
           WaitUntil([&] { return VisibleWindowOf(program.pid, kOptionsClass) != nullptr; },

@@ -30,6 +30,13 @@ namespace {
 bool TrayIconExists(HWND window) { return test::TrayIconExists(window, kTrayIconId); }
 using test::EndSession;
 
+// The install's completion, then the loop's end right behind it, for cases
+// that do not look at the seconds the window lingers for its last balloon.
+void EndAfterCompletion(HWND window) {
+  PostMessageW(window, kSilentInstallDone, 0, 0);
+  PostMessageW(window, WM_QUIT, 0, 0);
+}
+
 class SilentMsgHandlerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -114,7 +121,7 @@ TEST_F(SilentMsgHandlerTest, OutsideAnUpgradeThereIsNoIconAndTheSessionMayEnd) {
       SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, 0, SMTO_BLOCK, 5000,
                           reinterpret_cast<PDWORD_PTR>(&answer));
       ended = answer;
-      PostMessageW(window, kSilentInstallDone, 0, 0);
+      EndAfterCompletion(window);
     });
     EXPECT_TRUE(handler.Run());
     probe.join();
@@ -160,7 +167,7 @@ TEST_F(SilentMsgHandlerTest, OnXpARefusalIsToldInOneMessageBox) {
                         reinterpret_cast<PDWORD_PTR>(&answers[0]));
     for (int i = 0; i < 100 && answerer.answered() == 0; ++i) Sleep(100);
     Sleep(1000);  // the box is gone; nothing else is shown meanwhile
-    PostMessageW(window, kSilentInstallDone, 0, 0);
+    EndAfterCompletion(window);
   });
   EXPECT_TRUE(handler->Run());
   probe.join();

@@ -117,6 +117,36 @@ COLORREF ClientPixel(HWND window, int x, int y) {
   return ScreenPixel(point);
 }
 
+std::vector<COLORREF> ClientPixels(HWND window, const RECT& client_rect) {
+  RECT screen = client_rect;
+  MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&screen), 2);
+  const int width = screen.right - screen.left, height = screen.bottom - screen.top;
+  if (width <= 0 || height <= 0) return {};
+  // One copy of the whole rectangle: a screen read per pixel is a round trip
+  // to the X server each.
+  std::vector<COLORREF> pixels(static_cast<size_t>(width) * height);
+  HDC screen_dc = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen_dc);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen_dc, width, height);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  bool read = BitBlt(memory, 0, 0, width, height, screen_dc, screen.left, screen.top, SRCCOPY);
+  SelectObject(memory, old);
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top row first
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  read = read && GetDIBits(memory, bitmap, 0, height, pixels.data(), &info, DIB_RGB_COLORS) ==
+                     height;
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen_dc);
+  if (!read) return {};
+  return pixels;
+}
+
 RECT WindowFrame(HWND window) {
   RECT frame = {};
   GetWindowRect(window, &frame);

@@ -54,6 +54,9 @@ void PressKey(WORD virtual_key);
 // The colour of a screen pixel, and of a pixel of a window's client area.
 COLORREF ScreenPixel(POINT screen);
 COLORREF ClientPixel(HWND window, int x, int y);
+// The pixels of a rectangle of a window's client area as the screen shows
+// them, row by row; empty when they could not be read.
+std::vector<COLORREF> ClientPixels(HWND window, const RECT& client_rect);
 
 RECT WindowFrame(HWND window);
 RECT ClientRectOnScreen(HWND window);

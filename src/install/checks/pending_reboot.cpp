@@ -11,6 +11,7 @@
 #include "install/checks/pending_reboot.h"
 #include "install/files/reboot.h"
 #include "install/procedure/install_host.h"
+#include "productlib/trusted_files.h"
 
 namespace norvale {
 namespace {
@@ -41,8 +42,10 @@ bool RelaunchWaiting(const std::wstring& self) {
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = SW_SHOW;
   PROCESS_INFORMATION process = {};
-  if (!CreateProcessW(self.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      nullptr, &startup, &process))
+  // The checked start: the installer's own file is started again only when
+  // it can be vouched for.
+  if (!CreateProcessChecked(self.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0,
+                            nullptr, nullptr, &startup, &process))
     return false;
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);

@@ -26,7 +26,12 @@ bool ReleaseSelfProtection(const std::wstring& install_folder) {
   info.nShow = SW_SHOW;
   if (!ShellExecuteExW(&info) || !info.hProcess) return false;
   UniqueHandle process(info.hProcess);
-  WaitForSingleObject(process.get(), INFINITE);
+  if (WaitForSingleObject(process.get(), kSelfProtectionToolLimitMs) != WAIT_OBJECT_0) {
+    // A tool that hangs must not hold a rollout: the update ends (114), and the
+    // tool is ended too, so that no orphan keeps a deployment tool waiting.
+    TerminateProcess(process.get(), 1);
+    return false;
+  }
   DWORD code = 0;
   if (!GetExitCodeProcess(process.get(), &code)) return false;
   return code != kSelfProtectionRefused;

@@ -3,10 +3,17 @@
 // the browser protection.
 #include "install/components/component_installers.h"
 
+#include <cwchar>
+
 #include "common/reg_key.h"
 #include "common/unique_handle.h"
+#include "common/wstr.h"
 #include "install/checks/os_capability.h"
+#include "install/files/file_compare.h"
+#include "install/procedure/install_steps.h"
+#include "install/script/script_engine.h"
 #include "productlib/component_entries.h"
+#include "report/checked_calls.h"
 
 namespace norvale {
 namespace {
@@ -19,12 +26,34 @@ constexpr wchar_t kFirefoxAppPath[] =
 constexpr wchar_t kFirefoxExtensionsKey[] = L"SOFTWARE\\Mozilla\\Firefox\\Extensions";
 constexpr wchar_t kFirefoxSettingsKey[] = L"SOFTWARE\\NorvaleVantaSecurity\\Firefox";
 
+// The extraction folder of the running install: a component library must be
+// the very file this run installed from it.
+std::wstring g_payload_folder;
+
+// The component library at `path`, loaded only when it is the file this run
+// installed (same bytes as its payload copy, when a payload is set) and the
+// product vouches for it (the checked load). The file is held from the
+// checks to the load, denying writes, renames and deletion in between. A
+// library whose replacement waits for the restart is the old one, possibly
+// planted in a folder a user could write: it is never loaded.
+UniqueModule LoadComponentLibrary(const std::wstring& path, const std::wstring& relative) {
+  UniqueFile held(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!held) return UniqueModule();
+  if (!g_payload_folder.empty() && !FilesEqual(JoinPath(g_payload_folder, relative), path))
+    return UniqueModule();
+  return UniqueModule(LoadLibraryChecked(path));
+}
+
 // Loads a component library, enters one export and frees the library again.
-// False when the library or the export is missing; else `call`'s answer.
+// False when the library or the export is missing or the library cannot be
+// vouched for; else `call`'s answer.
 template <typename Fn, typename Call>
-bool CallComponent(const std::wstring& path, const char* export_name, Call call) {
+bool CallComponent(const std::wstring& folder, const wchar_t* relative, const char* export_name,
+                   Call call) {
+  std::wstring path = ComponentPath(folder, relative);
   if (path.empty()) return false;
-  UniqueModule library(LoadLibraryW(path.c_str()));
+  UniqueModule library = LoadComponentLibrary(path, relative);
   if (!library) return false;
   auto entry = reinterpret_cast<Fn>(
       reinterpret_cast<void*>(GetProcAddress(library.get(), export_name)));
@@ -52,6 +81,10 @@ bool KeepFilterService() {
 
 }  // namespace
 
+void SetComponentPayloadFolder(const std::wstring& extraction_folder) {
+  g_payload_folder = extraction_folder;
+}
+
 std::wstring ComponentPath(const std::wstring& folder, const std::wstring& relative) {
   if (folder.empty()) return {};
   std::wstring path = folder;
@@ -63,7 +96,7 @@ std::wstring ComponentPath(const std::wstring& folder, const std::wstring& relat
 
 bool InstallFilterDriver(const std::wstring& folder) {
   if (IsDriverCapableOs()) {
-    CallComponent<FilterInstallFn>(ComponentPath(folder, L"filemon\\NorvaleAvFlt.dll"), "Install",
+    CallComponent<FilterInstallFn>(folder, L"filemon\\NorvaleAvFlt.dll", "Install",
                                    [](FilterInstallFn install) { return install(0) == 1; });
   }
   return KeepFilterService();
@@ -71,13 +104,13 @@ bool InstallFilterDriver(const std::wstring& folder) {
 
 bool SetupDeepScanLoader(const std::wstring& folder) {
   if (!IsDriverCapableOs() || IsWindows64()) return true;
-  return CallComponent<SetupInstallFn>(ComponentPath(folder, L"deepscan\\qutmload.dll"),
+  return CallComponent<SetupInstallFn>(folder, L"deepscan\\qutmload.dll",
                                        "SetupInstall",
                                        [](SetupInstallFn setup) { return setup() == 1; });
 }
 
 bool SetupDeepScanApi(const std::wstring& folder) {
-  return CallComponent<SetupInstallFn>(ComponentPath(folder, L"deepscan\\bapi.dll"), "SetupInstall",
+  return CallComponent<SetupInstallFn>(folder, L"deepscan\\bapi.dll", "SetupInstall",
                                        [](SetupInstallFn setup) {
                                          setup();  // its answer means nothing to the install
                                          return true;
@@ -86,8 +119,7 @@ bool SetupDeepScanApi(const std::wstring& folder) {
 
 bool InstallDriverSet(const std::wstring& folder, int kind) {
   if (!IsDriverCapableOs()) return true;
-  return CallComponent<InstallDriversFn>(
-      ComponentPath(folder, L"ipc\\DrvUtility.dll"), "InstallDrivers",
+  return CallComponent<InstallDriversFn>(folder, L"ipc\\DrvUtility.dll", "InstallDrivers",
       [kind](InstallDriversFn install) { return install(kind) == 1; });
 }
 
@@ -112,10 +144,9 @@ bool InstallSbMonitor(const std::wstring& folder) {
     for (const auto& d : defaults)
       if (!settings.ReadDword(d.name)) settings.WriteDword(d.name, d.value);
   }
-  std::wstring library = ComponentPath(folder, L"ipc\\sbmon.dll");
-  if (library.empty()) return false;
+  if (ComponentPath(folder, L"ipc\\sbmon.dll").empty()) return false;
   const char* entry = IsWindows64() ? "InstallEx64" : "InstallEx32";
-  CallComponent<SbMonitorInstallFn>(library, entry, [](SbMonitorInstallFn install) {
+  CallComponent<SbMonitorInstallFn>(folder, L"ipc\\sbmon.dll", entry, [](SbMonitorInstallFn install) {
     install();
     return true;
   });
@@ -149,12 +180,77 @@ bool RegisterFirefoxProtection(const std::wstring& folder) {
   return true;
 }
 
+namespace {
+
+bool HasReparsePoint(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+bool StartsWithFolder(const std::wstring& path, const std::wstring& folder) {
+  return path.size() > folder.size() + 1 && path[folder.size()] == L'\\' &&
+         _wcsnicmp(path.c_str(), folder.c_str(), folder.size()) == 0;
+}
+
+}  // namespace
+
+std::wstring WebShieldProfileFolder(const std::wstring& firefox, const std::wstring& profile_path) {
+  if (firefox.empty() || profile_path.empty()) return {};
+  std::wstring path = profile_path;
+  for (wchar_t& c : path)
+    if (c == L'/') c = L'\\';
+  std::wstring relative;
+  const bool absolute = path[0] == L'\\' || path.find(L':') != std::wstring::npos;
+  if (absolute) {
+    // An absolute path counts only below the browser's own profiles folder.
+    if (!StartsWithFolder(path, firefox)) return {};
+    relative = path.substr(firefox.size() + 1);
+  } else {
+    relative = path;  // as the browser means it: below its profiles folder
+  }
+  // No climbing, no drive, no stream: the folder stays where it was meant.
+  if (!IsContainedRelativePath(relative)) return {};
+  while (!relative.empty() && relative.back() == L'\\') relative.pop_back();
+  if (relative.empty()) return {};
+  return firefox + L"\\" + relative;
+}
+
 std::wstring WebShieldFolderIn(const std::wstring& app_data) {
   std::wstring firefox = app_data + L"\\Mozilla\\Firefox";
   wchar_t profile[MAX_PATH] = {};
   GetPrivateProfileStringW(L"Profile0", L"Path", L"", profile, MAX_PATH,
                            (firefox + L"\\profiles.ini").c_str());
-  return firefox + L"\\" + profile + L"\\extensions\\" + kWebShieldExtensionId;
+  std::wstring folder = WebShieldProfileFolder(firefox, profile);
+  if (folder.empty()) return {};
+  return folder + L"\\extensions\\" + kWebShieldExtensionId;
+}
+
+bool WebShieldFolderSafe(const std::wstring& folder) {
+  if (folder.size() < 3) return false;
+  // Every existing folder on the way (below the drive's root) must be a plain
+  // folder: a link or junction would carry the elevated deletion elsewhere.
+  size_t start = folder.compare(0, 2, L"\\\\") == 0 ? folder.find(L'\\', folder.find(L'\\', 2) + 1)
+                                                     : folder.find(L'\\');
+  if (start == std::wstring::npos) return false;
+  for (size_t end = folder.find(L'\\', start + 1);; end = folder.find(L'\\', end + 1)) {
+    std::wstring part = folder.substr(0, end);
+    if (GetFileAttributesW(part.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
+    if (HasReparsePoint(part)) return false;
+    if (end == std::wstring::npos) return true;
+  }
+}
+
+void RemoveWebShieldFolder(CShell& shell) {
+  std::wstring folder = WebShieldFolder();
+  if (folder.empty()) return;
+  DWORD attributes = GetFileAttributesW(folder.c_str());
+  // Nothing to remove, nothing to schedule (a missing folder used to be
+  // scheduled for deletion at every restart).
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return;
+  if (!WebShieldFolderSafe(folder)) return;
+  // Locked items inside it wait for the restart; the tree's links are never
+  // followed, so nothing outside it is deleted or scheduled.
+  shell.DeleteTree(folder, true);
 }
 
 std::wstring WebShieldFolder() {

@@ -18,6 +18,12 @@ constexpr wchar_t kWebShieldExtensionId[] = L"webshield@norvale.com";
 // folder is empty or the path would not fit a MAX_PATH buffer.
 std::wstring ComponentPath(const std::wstring& folder, const std::wstring& relative);
 
+// The extraction folder of the running install (empty: none). While set, a
+// component library is loaded only when its bytes equal its payload copy, so
+// an old or planted library left by a replacement that waits for the restart
+// is never run; every library must also pass the product's trust check.
+void SetComponentPayloadFolder(const std::wstring& extraction_folder);
+
 bool InstallFilterDriver(const std::wstring& folder);
 bool SetupDeepScanLoader(const std::wstring& folder);
 bool SetupDeepScanApi(const std::wstring& folder);
@@ -28,9 +34,22 @@ bool InstallSbMonitor(const std::wstring& folder);
 bool RegisterFirefoxProtection(const std::wstring& folder);
 
 // The old web-shield extension folder of the current user's first Firefox
-// profile, which the install removes.
+// profile, which the install removes; empty when profiles.ini names a folder
+// outside the browser's own profiles folder. profiles.ini is the user's file
+// and the deletion runs elevated: only a relative path without ".." (as the
+// browser means it), or an absolute one below the profiles folder, counts.
 std::wstring WebShieldFolder();
 // The same from an expanded %appdata% (tests use their own).
 std::wstring WebShieldFolderIn(const std::wstring& app_data);
+// The profile folder `profile_path` (from profiles.ini) names under the
+// browser's folder `firefox`, or empty when it does not lie below it.
+std::wstring WebShieldProfileFolder(const std::wstring& firefox, const std::wstring& profile_path);
+// False when any existing folder on `folder`'s way is a link or junction.
+bool WebShieldFolderSafe(const std::wstring& folder);
+
+class CShell;
+// Removes the web-shield folder when it exists and is safe to remove (locked
+// items inside it are left to the restart); schedules nothing otherwise.
+void RemoveWebShieldFolder(CShell& shell);
 
 }  // namespace norvale

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/folders.h"
 #include "common/unique_handle.h"
 #include "common/wstr.h"
 #include "config/resource_ini.h"
@@ -38,19 +39,6 @@ std::wstring DecodeProfile(const std::string& bytes) {
   }
   if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return Utf8ToWide(bytes.substr(3));
   return AnsiToWide(bytes);
-}
-
-bool ReadFileBytes(const std::wstring& path, std::string* bytes) {
-  UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return false;
-  LARGE_INTEGER size = {};
-  if (!GetFileSizeEx(file.get(), &size) || size.QuadPart > 64 * 1024 * 1024) return false;
-  bytes->resize(static_cast<size_t>(size.QuadPart));
-  DWORD read = 0;
-  return bytes->empty() ||
-         (ReadFile(file.get(), bytes->data(), static_cast<DWORD>(bytes->size()), &read, nullptr) &&
-          read == bytes->size());
 }
 
 std::vector<ProfileSection> ParseProfile(const std::wstring& text) {

@@ -7,6 +7,7 @@
 
 #include "common/reg_key.h"
 #include "common/wstr.h"
+#include "install/procedure/install_steps.h"
 #include "install/script/script_engine.h"
 
 namespace norvale {
@@ -98,7 +99,9 @@ PendingReadResult ReadPendingRenames(std::string* bytes) {
   error = RegQueryValueExW(key.get(), kValueName, nullptr, &type,
                            reinterpret_cast<BYTE*>(data.data()), &read);
   if (error != ERROR_SUCCESS || type != REG_MULTI_SZ || read > size) return PendingReadResult::kFailed;
-  data.resize(read);
+  // An odd size loses its last byte: kept, the stray byte would
+  // shift every pair written after it by half a character.
+  data.resize(read & ~static_cast<DWORD>(1));
   *bytes = std::move(data);
   return PendingReadResult::kRead;
 }
@@ -118,8 +121,12 @@ bool IsStaleProductRename(const std::wstring& source, const std::wstring& instal
   // The separator keeps "C:\Apps2" from counting as inside "C:\Apps".
   std::wstring prefix = Upper(kNtPrefix + folder + L"\\");
   std::wstring upper = Upper(source);
-  return upper.compare(0, prefix.size(), prefix) == 0 &&
-         (EndsWith(upper, L".CAB") || EndsWith(upper, L".TMP"));
+  if (upper.compare(0, prefix.size(), prefix) != 0) return false;
+  // Matched as a path, not as text: "<folder>\..\..\victim\x.tmp" starts with
+  // the folder's name but lies outside it. A rest that climbs (or names a
+  // drive or stream) is never the product's; "." parts stay inside.
+  if (!IsContainedRelativePath(upper.substr(prefix.size()))) return false;
+  return EndsWith(upper, L".CAB") || EndsWith(upper, L".TMP");
 }
 
 void CleanPendingRenames(const std::wstring& install_folder, CShell& shell) {

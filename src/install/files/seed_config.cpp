@@ -96,6 +96,15 @@ bool CreateUnicodeIniFile(const std::wstring& path) {
   return WriteFile(file.get(), bom, sizeof(bom), &written, nullptr) && written == sizeof(bom);
 }
 
+std::vector<std::wstring> SeedFilePaths(const std::wstring& install_folder) {
+  std::vector<std::wstring> paths;
+  for (const SeedFileRow& row : SeedFiles(SeedValues())) {
+    std::wstring folder = row.folder[0] ? JoinPath(install_folder, row.folder) : install_folder;
+    paths.push_back(JoinPath(folder, row.name));
+  }
+  return paths;
+}
+
 bool SeedProductConfig(const SeedValues& values) {
   if (values.install_folder.empty()) return false;
   // Each file is seeded even when another failed: they are read separately.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace norvale {
 
@@ -17,6 +18,9 @@ struct SeedValues {
 // Writes config.ini, i18n\i18n.ini and softmgr\AdvUtils.ini under the install
 // folder. True when every file could be prepared and every value written.
 bool SeedProductConfig(const SeedValues& values);
+
+// The files SeedProductConfig writes, for an install folder.
+std::vector<std::wstring> SeedFilePaths(const std::wstring& install_folder);
 
 // Creates (or truncates) `path` holding only the UTF-16LE byte order mark, so
 // that the profile functions write UTF-16 text into it.

@@ -35,6 +35,15 @@ bool ProductReady() {
   return error == ERROR_ALREADY_EXISTS || error == ERROR_ACCESS_DENIED;
 }
 
+void StartProduct(HWND window, const std::wstring& install_folder) {
+  ShellExecuteChecked(window, L"open", JoinPath(install_folder, L"VIRiziRozo.exe").c_str(),
+                      L"/install", nullptr, SW_SHOW);
+}
+
+void RestartEarlierProduct(const std::wstring& install_folder) {
+  if (IsFile(JoinPath(install_folder, L"VIRiziRozo.exe"))) StartProduct(nullptr, install_folder);
+}
+
 void FinishInstall(HWND window, IInstallHost& host, const ReadinessWait& wait) {
   const InstallerConfig& config = Config();
   const std::wstring folder = config.install_folder;
@@ -52,8 +61,7 @@ void FinishInstall(HWND window, IInstallHost& host, const ReadinessWait& wait) {
   if (config.show) {
     WaitForProduct(wait);
     if (!flags.main_program_pending.load()) {
-      ShellExecuteChecked(window, L"open", JoinPath(folder, L"VIRiziRozo.exe").c_str(),
-                          L"/install", nullptr, SW_SHOW);
+      StartProduct(window, folder);
     }
   }
   if (window != nullptr && IsWindow(window)) ShowWindow(window, SW_HIDE);

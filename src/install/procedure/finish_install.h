@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace norvale {
 
 class IInstallHost;
@@ -20,6 +22,13 @@ struct ReadinessWait {
 // main window (null on the silent path); it is hidden at the end unless the
 // user chose to restart now. The restart question goes through `host`.
 void FinishInstall(HWND window, IInstallHost& host, const ReadinessWait& wait = ReadinessWait());
+
+// Starts the product's main program from `install_folder` as the end of an
+// install does (through the trust check).
+void StartProduct(HWND window, const std::wstring& install_folder);
+// After a rolled-back update: the earlier product's main program, ended for
+// the copy, runs again.
+void RestartEarlierProduct(const std::wstring& install_folder);
 
 // True when the product's readiness mutex exists (or is there but not ours to
 // open): the product may be started.

@@ -177,11 +177,20 @@ std::unique_ptr<CInstallProc>& TheInstallProc() {
 }  // namespace
 
 CInstallProc* GetInstallProc() {
+  static bool failed = false;
   std::unique_ptr<CInstallProc>& proc = TheInstallProc();
+  if (failed) return nullptr;
   if (!proc) {
     proc.reset(new (std::nothrow) CInstallProc());
-    // Without the procedure or its worker the install could never run.
-    if (!proc || !proc->StartThread()) ExitProcess(kResultNoInstallProc);
+    // Without the procedure or its worker the install could never run: the
+    // caller ends the run with 333 through its normal end, so the workspace,
+    // the work folder and the callback server are still cleaned up and the
+    // code is reported. A procedure whose worker did not start stays for
+    // that clean-up (ExistingInstallProc) but is never handed out.
+    if (!proc || !proc->StartThread()) {
+      failed = true;
+      return nullptr;
+    }
   }
   return proc.get();
 }

@@ -19,6 +19,8 @@
 
 namespace norvale {
 
+class CCopyTransaction;
+class CShell;
 struct InstallContext;
 
 // Window messages of the procedure.
@@ -88,7 +90,10 @@ class CInstallProc : public CSomWorkerThread<CInstallProc>, public IExtractCallb
   // Keeps the first failure of the run.
   void RecordFailure(int code);
   bool LoadArchiveLibrary();
-  void CopyProductFiles();
+  // Seeds, maintenance script, pending renames and the copy, as one change
+  // that is undone when it fails.
+  void RunCopySteps(CShell& shell);
+  void CopyProductFiles(CCopyTransaction& transaction);
   void RunFinalSteps(const InstallContext& context);
   void WaitForServiceProgram();
   static unsigned __stdcall SilentThread(void* param);
@@ -108,8 +113,8 @@ class CInstallProc : public CSomWorkerThread<CInstallProc>, public IExtractCallb
 };
 
 // Interactive path: the one procedure of the process, created and started on
-// first call. When it cannot be created or its worker cannot start, the
-// process ends with 333.
+// first call. Null when it cannot be created or its worker cannot start
+// (then and on every later call): the caller ends the run with 333.
 CInstallProc* GetInstallProc();
 // The procedure when one was created, else null (end of run: nothing to clean).
 CInstallProc* ExistingInstallProc();

@@ -10,10 +10,13 @@
 #include "config/installer_config.h"
 #include "config/theme_font.h"
 #include "install/components/component_installers.h"
+#include "install/files/copy_transaction.h"
 #include "install/files/file_manifest.h"
+#include "install/files/folder_access.h"
 #include "install/files/install_file.h"
 #include "install/files/pending_renames.h"
 #include "install/files/seed_config.h"
+#include "install/procedure/finish_install.h"
 #include "install/procedure/install_proc.h"
 #include "install/registration/product_services.h"
 #include "install/registration/registration.h"
@@ -94,39 +97,64 @@ void RunStep(InstallStep step, const InstallContext& context) {
 }  // namespace
 
 void CInstallProc::RunInstall() {
-  InstallerConfig& config = Config();
+  // A payload that did not come out whole must not touch the installed
+  // product: nothing is stopped, cleaned or copied.
   CShell shell(install_folder_);
-  InstallContext context;
-  context.install_folder = install_folder_;
-  context.language = config.language;
-  context.extraction_folder = extraction_folder();
-  context.update_mode = config.previous_installation;
-  context.files = &files_;
-  context.shell = &shell;
+  if (result_code() == kResultOk) RunCopySteps(shell);
+  ReportProgress(70);
 
+  if (result_code() == kResultOk) {
+    InstallerConfig& config = Config();
+    InstallContext context;
+    context.install_folder = install_folder_;
+    context.language = config.language;
+    context.extraction_folder = extraction_folder();
+    context.update_mode = config.previous_installation;
+    context.files = &files_;
+    context.shell = &shell;
+    RunFinalSteps(context);
+  }
+  if (owner_.load() != nullptr) ReportProgress(100);
+}
+
+void CInstallProc::RunCopySteps(CShell& shell) {
+  InstallerConfig& config = Config();
+  const bool update_mode = config.previous_installation;
+  CCopyTransaction transaction(install_folder_, *reboot_flags_);
+  // Without its journal the copy could not be undone: it does not begin.
+  if (!transaction.Begin()) {
+    RecordFailure(kResultFileMissing);
+    return;
+  }
+  // A fresh install's folder lets only administrators and the system write
+  // before the first file (a seed) lands in it.
+  if (!update_mode) ProtectInstallFolder(install_folder_);
+  for (const std::wstring& seed : SeedFilePaths(install_folder_)) transaction.Preserve(seed);
   SeedValues seeds;
   seeds.install_folder = install_folder_;
   seeds.language = config.language;
   seeds.title = config.GetText(L"title");
   seeds.channel = config.channel;
-  seeds.previous_installation = config.previous_installation;
+  seeds.previous_installation = update_mode;
   SeedProductConfig(seeds);
 
   // Stops the running product and cleans up after earlier versions; what
   // the script could not do does not stop the install.
   shell.RunScript(L"FILE", kMaintenanceScriptId);
-  std::wstring web_shield = WebShieldFolder();
-  if (!web_shield.empty()) shell.DeleteTree(web_shield, true);
-  if (context.update_mode) CleanPendingRenames(install_folder_, shell);
+  RemoveWebShieldFolder(shell);
+  if (update_mode) CleanPendingRenames(install_folder_, shell);
 
-  CopyProductFiles();
-  ReportProgress(70);
-
-  if (result_code() == kResultOk) RunFinalSteps(context);
-  if (owner_.load() != nullptr) ReportProgress(100);
+  CopyProductFiles(transaction);
+  if (result_code() == kResultOk) {
+    transaction.Commit();
+    return;
+  }
+  transaction.Rollback();
+  // The earlier product was stopped for the copy: it runs again as it was.
+  if (update_mode && shell.stopped_main_program()) RestartEarlierProduct(install_folder_);
 }
 
-void CInstallProc::CopyProductFiles() {
+void CInstallProc::CopyProductFiles(CCopyTransaction& transaction) {
   const std::wstring source_root = extraction_folder();
   const size_t count = files_.size();
   for (size_t i = 0; i < count; ++i) {
@@ -134,14 +162,20 @@ void CInstallProc::CopyProductFiles() {
     if (PathCombineW(source, source_root.c_str(), files_[i].c_str()) == nullptr ||
         GetFileAttributesW(source) == INVALID_FILE_ATTRIBUTES) {
       RecordFailure(kResultFileMissing);
-    } else {
-      InstallFile(source, JoinPath(install_folder_, files_[i]).c_str(), *reboot_flags_);
+    } else if (!transaction.InstallFile(source, JoinPath(install_folder_, files_[i]))) {
+      // A file that reached neither its place nor the restart's list leaves
+      // the product incomplete: the whole copy is undone.
+      RecordFailure(kResultFileMissing);
     }
     ReportProgress(CopyProgress(i, count));
+    // Everything is put back anyway: copying on would only fill the drive.
+    if (result_code() != kResultOk) return;
   }
 }
 
 void CInstallProc::RunFinalSteps(const InstallContext& context) {
+  // Component libraries are run only as the files this run installed.
+  SetComponentPayloadFolder(context.extraction_folder);
   RegisterMainProgram(install_folder_, context.update_mode, Config().protection_mode);
   for (const auto& [from, to] : LanguageFiles(context.language))
     InstallFile(JoinPath(install_folder_, from).c_str(), JoinPath(install_folder_, to).c_str(),

@@ -4,8 +4,13 @@
 #include <objbase.h>
 #include <process.h>
 
+#include <string>
+#include <vector>
+
+#include "common/folders.h"
 #include "common/result_codes.h"
 #include "common/unique_handle.h"
+#include "common/wstr.h"
 #include "config/installer_config.h"
 #include "install/checks/silent_precheck.h"
 #include "install/procedure/finish_install.h"
@@ -26,6 +31,23 @@ SilentSeams& Seams() {
 }
 
 constexpr DWORD kReportWaitMs = 10000;
+
+// `folder` and its parents that do not exist yet, innermost first.
+std::vector<std::wstring> MissingFolders(std::wstring folder) {
+  std::vector<std::wstring> missing;
+  while (!folder.empty() && folder.back() == L'\\') folder.pop_back();
+  while (folder.size() > 2 && !IsDirectory(folder)) {
+    missing.push_back(folder);
+    folder = FolderOf(folder);
+  }
+  return missing;
+}
+
+// Removes the folders that are empty, innermost first; one that holds
+// anything stays.
+void RemoveEmptyFolders(const std::vector<std::wstring>& folders) {
+  for (const std::wstring& folder : folders) RemoveDirectoryW(folder.c_str());
+}
 
 }  // namespace
 
@@ -81,6 +103,9 @@ bool CInstallProc::RunSilentInstall(IInstallHost& host) {
 }
 
 int RunSilentSequence(IInstallHost& host) {
+  // The silent checks make the install folder to test it: a run that fails
+  // takes away what it made, as the copy takes away what it wrote.
+  const std::vector<std::wstring> missing = MissingFolders(Config().install_folder);
   auto proc = std::make_unique<CInstallProc>();
   int code = proc->result_code();
   if (code == kResultOk && Seams().pre_check != nullptr) code = Seams().pre_check();
@@ -96,6 +121,7 @@ int RunSilentSequence(IInstallHost& host) {
   }
   if (HWND window = proc->window()) PostMessageW(window, WM_QUIT, 0, 0);
   proc->RemoveWorkFolder();
+  if (exit_code != kResultOk) RemoveEmptyFolders(missing);
   return exit_code;
 }
 

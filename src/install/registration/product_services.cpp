@@ -7,6 +7,7 @@
 #include "install/procedure/install_steps.h"
 #include "install/script/process_lookup.h"
 #include "install/script/service_control.h"
+#include "productlib/trusted_files.h"
 #include "trayipc/tray_connection.h"
 
 namespace norvale {
@@ -35,8 +36,11 @@ bool RunSelfRegistration(const std::wstring& program, const ServiceWaits& waits)
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = SW_HIDE;
   PROCESS_INFORMATION info = {};
-  if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      nullptr, &startup, &info))
+  // Product programs start only once vouched for: the elevated installer
+  // must not run a file it cannot vouch for. An untrusted program is not run
+  // and its service not started.
+  if (!CreateProcessChecked(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                            nullptr, &startup, &info))
     return false;
   UniqueHandle process(info.hProcess), thread(info.hThread);
   for (int i = 0; i < waits.install_slices; ++i) {

@@ -37,6 +37,10 @@ bool KillIfRunning(const wchar_t* program) {
 }  // namespace
 
 void CShell::CloseRunningProduct() {
+  // Whatever ends it below (its window's close or the kill), the product was
+  // running and is to run again should the update be undone.
+  DWORD main_program = 0;
+  stopped_main_program_ = stopped_main_program_ || FindProcessId(L"VIRiziRozo.exe", main_program);
   // The tray closes itself and its windows in every session when asked; what
   // follows only deals with what did not listen.
   if (ConnectTray() == kTrayRegistered) RequestTrayExit();

@@ -42,6 +42,9 @@ class CShell {
   void RunFileCommand(const Fields& fields);
 
   const std::wstring& uninstall_marker() const { return uninstall_marker_; }
+  // The product's main program was running when this shell began to stop
+  // the product.
+  bool stopped_main_program() const { return stopped_main_program_; }
 
   // Deletes one file or empty folder. True when it is gone now; otherwise the
   // item is scheduled for deletion at reboot (delay_if_locked) or added to
@@ -70,6 +73,7 @@ class CShell {
   CommandTable file_commands_;
   std::vector<std::wstring> leftovers_;
   bool has_leftovers_ = false;
+  bool stopped_main_program_ = false;
 };
 
 }  // namespace norvale

@@ -12,6 +12,7 @@
 #include "common/reg_key.h"
 #include "config/installer_config.h"
 #include "install/checks/pending_reboot.h"
+#include "productlib/public_dll_helper.h"
 #include "som/gdiplus_runtime.h"
 #include "support/box_answerer.h"
 #include "support/message_box_reader.h"
@@ -74,6 +75,9 @@ std::wstring ReadRecord() {
 class PendingReboot : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // The relaunch goes through the trust check: the product's base library
+    // vouches for the (signed) program started again, as it does in a run.
+    ASSERT_TRUE(BaseLibrary().Load(test::BinFile(L"Devavirozir.dll")));
     Config().texts = {{L"title", L"Norvale Vanta Security"},
                       {L"IDOK", L"OK"},
                       {L"IDCANCEL", L"Cancel"},

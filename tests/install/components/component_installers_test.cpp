@@ -12,6 +12,7 @@
 #include "common/wstr.h"
 #include "install/checks/os_capability.h"
 #include "install/components/component_installers.h"
+#include "productlib/public_dll_helper.h"
 #include "standin_record.h"
 #include "support/temp_folder.h"
 #include "support/test_paths.h"
@@ -19,13 +20,24 @@
 namespace norvale {
 namespace {
 
-using standin::ReadCalls;
+// What the component libraries recorded; the base library's trust checks
+// (every component library is vouched for before it is loaded) left out.
+std::vector<std::wstring> ReadCalls() {
+  std::vector<std::wstring> calls;
+  for (std::wstring& line : standin::ReadCalls())
+    if (line.rfind(L"Devavirozir.dll\t", 0) != 0) calls.push_back(std::move(line));
+  return calls;
+}
 
 // A product folder holding the stand-in component libraries where the
 // product keeps them.
 class ComponentFolder {
  public:
   ComponentFolder() : folder_(L"components") {
+    // The product's base library vouches for the (signed) stand-ins, as it
+    // does during an install.
+    static const bool base_loaded = BaseLibrary().Load(test::BinFile(L"Devavirozir.dll"));
+    EXPECT_TRUE(base_loaded);
     const struct {
       const wchar_t* built;
       const wchar_t* relative;
@@ -282,15 +294,44 @@ TEST(WebShield, FolderOfTheFirstProfile) {
   std::wstring firefox = app_data / L"Mozilla\\Firefox";
   SHCreateDirectoryExW(nullptr, firefox.c_str(), nullptr);
   const std::wstring base = app_data.path() + L"\\Mozilla\\Firefox\\";
-  EXPECT_EQ(WebShieldFolderIn(app_data.path()),
-            base + L"\\extensions\\" + kWebShieldExtensionId) << "no profiles.ini";
+  EXPECT_EQ(WebShieldFolderIn(app_data.path()), L"") << "no profiles.ini: no profile folder";
   WritePrivateProfileStringW(L"Profile1", L"Path", L"Profiles/other.second",
                              (firefox + L"\\profiles.ini").c_str());
   WritePrivateProfileStringW(L"Profile0", L"Path", L"Profiles/abc.default",
                              (firefox + L"\\profiles.ini").c_str());
   EXPECT_EQ(WebShieldFolderIn(app_data.path()),
-            base + L"Profiles/abc.default\\extensions\\" + kWebShieldExtensionId);
-  EXPECT_NE(WebShieldFolder().find(L"\\Mozilla\\Firefox\\"), std::wstring::npos);
+            base + L"Profiles\\abc.default\\extensions\\" + kWebShieldExtensionId);
+}
+
+// profiles.ini is the user's own file and the deletion runs elevated: only a
+// folder below the browser's profiles folder counts.
+TEST(WebShield, ProfileFolderStaysBelowTheBrowsersFolder) {
+  const std::wstring ff = L"C:\\users\\u\\AppData\\Roaming\\Mozilla\\Firefox";
+  const struct {
+    const wchar_t* path;
+    const wchar_t* want;  // below ff, or empty: refused
+    const char* why;
+  } cases[] = {
+      {L"Profiles/abc.default", L"\\Profiles\\abc.default", "relative, as the browser writes it"},
+      {L"Profiles\\.\\abc", L"\\Profiles\\.\\abc", "a dot stays where it is"},
+      {L"../../../../../Windows", nullptr, "climbing"},
+      {L"Profiles/../../Thunderbird", nullptr, "climbing out after going in"},
+      {L"Profiles/.. /x", nullptr, "Windows drops trailing blanks: still climbing"},
+      {L"C:\\Windows\\System32", nullptr, "absolute outside"},
+      {L"\\\\server\\share\\p", nullptr, "network path"},
+      {L"\\Windows", nullptr, "rooted"},
+      {L"C:\\users\\u\\AppData\\Roaming\\Mozilla\\Firefox\\Profiles\\x", L"\\Profiles\\x",
+       "absolute below the browser's folder"},
+      {L"C:\\users\\u\\AppData\\Roaming\\Mozilla\\FirefoxOther\\x", nullptr,
+       "a sibling whose name starts alike"},
+      {L"C:\\users\\u\\AppData\\Roaming\\Mozilla\\Firefox\\..\\x", nullptr, "absolute, climbing"},
+      {L"Profiles:stream", nullptr, "a stream"},
+      {L"", nullptr, "empty"},
+  };
+  for (const auto& c : cases) {
+    std::wstring want = c.want ? ff + c.want : L"";
+    EXPECT_EQ(WebShieldProfileFolder(ff, c.path), want) << c.why;
+  }
 }
 
 }  // namespace

@@ -157,8 +157,29 @@ TEST_F(CleanPendingRenamesTest, AMalformedValueLosesOnlyTheStalePair) {
   SetValue(value);
   CShell shell(install_.path());
   CleanPendingRenames(install_.path(), shell);
-  EXPECT_EQ(GetValue().second, Units(Nt(outside_ / L"x.tmp")) + UNITS(L"\0") + std::string("\x41", 1));
+  // The odd byte is dropped: kept, it would shift every pair
+  // written after it by half a character.
+  EXPECT_EQ(GetValue().second, Units(Nt(outside_ / L"x.tmp")) + UNITS(L"\0"));
   EXPECT_FALSE(Exists(install_ / L"old.TMP"));
+}
+
+// Sources matched as paths: a name that starts with the install folder's
+// but climbs out of it is not the product's.
+TEST(StaleProductRename, MatchedAsResolvedPaths) {
+  const struct {
+    const wchar_t* source;
+    bool stale;
+    const char* why;
+  } cases[] = {
+      {L"\\??\\C:\\Apps\\old.tmp", true, "inside"},
+      {L"\\??\\C:\\Apps\\sub\\.\\old.CAB", true, "a dot stays inside"},
+      {L"\\??\\C:\\Apps\\..\\..\\victim\\x.tmp", false, "climbing out"},
+      {L"\\??\\C:\\Apps\\sub\\..\\..\\victim\\x.tmp", false, "in, then out"},
+      {L"\\??\\C:\\Apps\\... \\x.tmp", false, "trailing dots and blanks climb too"},
+      {L"\\??\\C:\\Apps2\\x.tmp", false, "a sibling folder"},
+      {L"\\??\\C:\\Apps\\x.dll", false, "not a .cab or .tmp"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsStaleProductRename(c.source, L"C:\\Apps"), c.stale) << c.why;
 }
 
 TEST_F(CleanPendingRenamesTest, AnAbsentValueBecomesAnEmptyList) {

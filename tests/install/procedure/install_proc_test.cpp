@@ -174,7 +174,9 @@ class CProcWithPhantomFile : public CInstallProc {
   }
 };
 
-TEST_F(InstallProcTest, MissingExtractedFileFailsWith110YetTheOthersAreCopied) {
+// A file missing from the extraction folder fails the run with 110, and the
+// files copied before it are taken back: no part of a product is left.
+TEST_F(InstallProcTest, MissingExtractedFileFailsWith110AndNothingStays) {
   CProcWithPhantomFile proc;
   ASSERT_EQ(proc.result_code(), kResultOk);
   proc.set_settle_wait(0);
@@ -187,8 +189,9 @@ TEST_F(InstallProcTest, MissingExtractedFileFailsWith110YetTheOthersAreCopied) {
   proc.set_install_folder(install_);
   proc.RunInstall();
   EXPECT_EQ(proc.result_code(), kResultFileMissing);
-  ExpectProductCopied(proc.extraction_folder());
-  EXPECT_FALSE(FileExists(JoinPath(install_, CProcWithPhantomFile::kPhantom)));
+  // The run made the install folder: it goes again, with everything in it.
+  EXPECT_FALSE(FolderExists(install_));
+  EXPECT_EQ(test::FilesBelow(install_), std::vector<std::wstring>{});
   // None of the steps after the copy ran.
   EXPECT_TRUE(TakeSteps().empty());
   proc.RemoveWorkFolder();

@@ -163,8 +163,9 @@ TEST(InstallerSilentTest, PayloadFaultsEndWithTheirCodes) {
   }
 }
 
-// One item of the archive fails its checksum: the run ends with 117, the
-// two sound items are installed and the damaged one never is.
+// One item of the archive fails its checksum: the run ends with 117 and
+// nothing reaches the install folder, neither the damaged item nor the two
+// sound ones (a product missing a file is no product).
 TEST(InstallerSilentTest, DamagedArchiveItemIsNeverInstalled) {
   const std::wstring variant = test::NewScratchFolder(L"damaged") + L"Installer.exe";
   ASSERT_TRUE(test::MakeVariant(Installer(), variant, {{501, FixtureBytes(L"damaged_item.7z")}}));
@@ -174,10 +175,8 @@ TEST(InstallerSilentTest, DamagedArchiveItemIsNeverInstalled) {
   auto code = test::RunProgram(variant, L"/s:\"C:\\Damaged\\\"", kRunLimitMs);
   ASSERT_TRUE(code.has_value());
   EXPECT_EQ(*code, static_cast<DWORD>(kResultExtractFailed));
-  const std::wstring install = L"C:\\Damaged\\Vanta Security\\";
-  EXPECT_TRUE(FileExists(install + L"first.dat"));
-  EXPECT_TRUE(FileExists(install + L"third.dat"));
-  EXPECT_FALSE(FileExists(install + L"second.dat"));
+  // The silent checks may have made the folder to test it; it stays empty.
+  EXPECT_EQ(test::FilesBelow(L"C:\\Damaged"), std::vector<std::wstring>{});
   EXPECT_EQ(WorkFoldersLeft(), std::vector<std::wstring>{});
 }
 

@@ -97,4 +97,22 @@ bool RecordInstalledProduct(const std::wstring& install_folder) {
          app_paths.WriteString(L"Path", install_folder) == ERROR_SUCCESS;
 }
 
+std::vector<std::wstring> FilesBelow(const std::wstring& folder, const std::wstring& prefix) {
+  std::vector<std::wstring> files;
+  WIN32_FIND_DATAW found;
+  UniqueFind find(FindFirstFileW((folder + L"\\*").c_str(), &found));
+  if (!find) return files;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      for (const std::wstring& below : FilesBelow(folder + L"\\" + name, prefix + name + L"\\"))
+        files.push_back(below);
+    } else {
+      files.push_back(prefix + name);
+    }
+  } while (FindNextFileW(find.get(), &found));
+  return files;
+}
+
 }  // namespace norvale::test

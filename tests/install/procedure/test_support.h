@@ -32,6 +32,10 @@ void ClearPendingRenames();
 // Paths entry naming the install folder (update mode).
 bool RecordInstalledProduct(const std::wstring& install_folder);
 
+// Every file below `folder` (no trailing backslash), as paths relative to it
+// with `prefix` in front; none when the folder is missing.
+std::vector<std::wstring> FilesBelow(const std::wstring& folder, const std::wstring& prefix = L"");
+
 // Lower-cased copy for comparing paths.
 std::wstring Lower(std::wstring s);
 

@@ -18,6 +18,7 @@
 #include "install/registration/product_services.h"
 #include "install/registration/registration.h"
 #include "install/registration/shell_extension.h"
+#include "productlib/public_dll_helper.h"
 #include "standin_record.h"
 #include "support/temp_folder.h"
 #include "support/test_paths.h"
@@ -178,6 +179,10 @@ bool CopyInto(const std::wstring& folder, const wchar_t* from, const wchar_t* to
 // as it was; the real one registers, the service starts automatically and
 // the product becomes ready.
 TEST(ServicesTest, ServiceStartsOnlyAfterItsOwnRegistrationEnded) {
+  // The service program is started through the trust check: the product's
+  // base library vouches for the (signed) programs, as it does in a run.
+  static const bool base_loaded = BaseLibrary().Load(test::BinFile(L"Devavirozir.dll"));
+  ASSERT_TRUE(base_loaded);
   ServiceWaits waits;
   waits.slice_ms = 1000;
   test::TempFolder slow(L"slow");
