@@ -18,7 +18,7 @@ packages=(
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64
   cmake make dpkg-dev 7zip thrift-compiler libboost-dev googletest
   libssl-dev openssl liblzma-dev imagemagick x11-apps xdotool xcompmgr nsis hyperfine python3 python3-yaml osslsigncode
-  fonts-wqy-zenhei fonts-dejavu-core
+  fonts-wqy-zenhei fonts-wqy-microhei fonts-dejavu-core
 )
 
 need_apt=0

@@ -15,15 +15,21 @@ import struct
 import sys
 import zlib
 
-ACCENT = (0x1E, 0x88, 0xE5)        # calm blue; hover is lighter, pressed darker
-ACCENT_HOVER = (0x42, 0x9D, 0xEC)
-ACCENT_PRESSED = (0x16, 0x6B, 0xB8)
+# Deep enough that white text on it reads at 4.5:1 or more in every state a
+# person can act in (the disabled face is exempt, as nothing can be done there).
+ACCENT = (0x15, 0x65, 0xC0)        # calm blue; hover is lighter, pressed darker
+ACCENT_HOVER = (0x1A, 0x6F, 0xD0)
+ACCENT_PRESSED = (0x0F, 0x4F, 0x9C)
 DISABLED_FILL = (0xC9, 0xCE, 0xD4)
 BORDER = (0xA7, 0xB0, 0xBA)
 TEXT_GREY = (0x70, 0x70, 0x70)
 WHITE = (0xFF, 0xFF, 0xFF)
 PANEL = (0xF4, 0xF6, 0xF8)
 CLOSE_RED = (0xE8, 0x11, 0x23)
+FRAME = (0xC4, 0xCC, 0xD4)
+# The title band the white language name, close button and globe sit on.
+BAND_TOP = (0x0F, 0x4F, 0x9C)
+BAND_BOTTOM = ACCENT
 
 
 class Image:
@@ -67,9 +73,13 @@ def coverage(distance):
 
 
 def rounded_rect_distance(px, py, x0, y0, x1, y1, r):
-    cx = min(max(px, x0 + r), x1 - r)
-    cy = min(max(py, y0 + r), y1 - r)
-    return math.hypot(px - cx, py - cy) - r
+    """Signed distance to the rounded rectangle's edge: negative inside, also
+    for square corners (r 0), where a clamp to the inner rectangle would give 0
+    everywhere inside and an outline would flood the whole shape."""
+    hx, hy = (x1 - x0) / 2.0, (y1 - y0) / 2.0
+    qx = abs(px - (x0 + hx)) - (hx - r)
+    qy = abs(py - (y0 + hy)) - (hy - r)
+    return math.hypot(max(qx, 0.0), max(qy, 0.0)) + min(max(qx, qy), 0.0) - r
 
 
 def fill_rounded(img, x0, y0, x1, y1, r, rgb, alpha=1.0, ox=0):
@@ -220,6 +230,8 @@ def check_box(img, n, ox, cw, ch):
 
 
 HEADER_HEIGHT = 44
+# The message box's header band, which holds the logo (drawn at its top-left).
+LOGO_BAND = 34
 
 
 def main_background():
@@ -229,7 +241,7 @@ def main_background():
     for y in range(434):
         if y < HEADER_HEIGHT:
             # The title band the white language name and the light glyphs sit on.
-            rgb = mix((0x1B, 0x66, 0xC9), (0x28, 0x86, 0xE4), y / float(HEADER_HEIGHT))
+            rgb = mix(BAND_TOP, BAND_BOTTOM, y / float(HEADER_HEIGHT))
         elif y < 290:
             rgb = mix((0xEA, 0xF3, 0xFC), WHITE, min(1.0, (y - HEADER_HEIGHT) / 160.0))
         elif y < 360:
@@ -238,34 +250,54 @@ def main_background():
             rgb = PANEL
         for x in range(5):
             img.blend(x, y, rgb, 1.0)
-        img.blend(0, y, (0xC4, 0xCC, 0xD4), 1.0)
+        img.blend(0, y, FRAME, 1.0)
     for x in range(5):
         img.blend(x, 360, (0xE1, 0xE5, 0xEA), 1.0)
-        img.blend(x, 0, (0xC4, 0xCC, 0xD4), 1.0)
-        img.blend(x, 433, (0xC4, 0xCC, 0xD4), 1.0)
+        img.blend(x, 0, FRAME, 1.0)
+        img.blend(x, 433, FRAME, 1.0)
     return img
 
 
-def framed_panel(width, height, header, radius=0):
+def framed_panel(width, height, header, radius=0, header_rgb=PANEL):
+    """A white panel with a header band and a one-pixel frame. Square panels
+    are opaque to their corners: the windows they fill are plain rectangles."""
     img = Image(width, height)
     fill_rounded(img, 0, 0, width, height, radius, WHITE)
     for y in range(min(header, height)):
         for x in range(width):
-            img.blend(x, y, PANEL, 1.0)
-    frame_rounded(img, 0, 0, width, height, radius, (0xC4, 0xCC, 0xD4))
+            c = coverage(rounded_rect_distance(x + 0.5, y + 0.5, 0, 0, width, height, radius))
+            img.blend(x, y, header_rgb, c)
+    if header:
+        for x in range(width):
+            img.blend(x, header - 1, (0xE1, 0xE5, 0xEA), 1.0)
+    frame_rounded(img, 0, 0, width, height, radius, FRAME)
+    return img
+
+
+def options_panel():
+    # It unfolds under the main window's grey footer: a white body with the
+    # footer's frame on its sides and bottom, so the grey labels on it read.
+    img = Image(5, 98, (0xFF, 0xFF, 0xFF, 0xFF))
+    for y in range(98):
+        img.blend(0, y, FRAME, 1.0)
+        img.blend(4, y, FRAME, 1.0)
+    for x in range(5):
+        img.blend(x, 97, FRAME, 1.0)
     return img
 
 
 def shadow():
     # 20 pixels of soft shadow around a window, a little heavier below; inside
     # the window's place it is fully transparent so the window shows whatever it is.
+    # The clear area is exactly the window's square frame (the shadow sits
+    # above the window it is owned by, so any alpha there would shade it).
     img = Image(210, 143)
     x0, y0, x1, y1 = 20, 20, 190, 123
     for y in range(143):
         for x in range(210):
-            d = rounded_rect_distance(x + 0.5, y + 0.5, x0, y0 + 2, x1, y1 + 2, 6)
-            if d <= 0:
+            if x0 <= x < x1 and y0 <= y < y1:
                 continue
+            d = max(0.0, rounded_rect_distance(x + 0.5, y + 0.5, x0, y0 + 2, x1, y1 + 2, 6))
             a = 0.22 * math.exp(-(d / 7.0) ** 2 * 1.6)
             img.blend(x, y, (0x10, 0x20, 0x30), a)
     return img
@@ -289,15 +321,79 @@ def banner(variant):
     return img
 
 
+def arc(img, cx, cy, r, width, rgb, start, end):
+    """An anti-aliased circular arc with round ends, from angle start to end
+    (degrees, counter-clockwise from three o'clock, y pointing down)."""
+    a0, a1 = math.radians(start), math.radians(end)
+    ends = [(cx + r * math.cos(a), cy - r * math.sin(a)) for a in (a0, a1)]
+    for y in range(int(cy - r - width) - 1, int(cy + r + width) + 2):
+        for x in range(int(cx - r - width) - 1, int(cx + r + width) + 2):
+            px, py = x + 0.5, y + 0.5
+            angle = math.atan2(cy - py, px - cx) % (2 * math.pi)
+            inside = (angle - a0) % (2 * math.pi) <= (a1 - a0) % (2 * math.pi) or end - start >= 360
+            if inside:
+                d = abs(math.hypot(px - cx, py - cy) - r) - width / 2
+            else:
+                d = min(math.hypot(px - ex, py - ey) for ex, ey in ends) - width / 2
+            img.blend(x, y, rgb, coverage(d))
+
+
+# The wordmark's letters, drawn with one pen on a baseline: a geometric sans
+# in the proportions of the skin's face (x-height 0.7 of the capitals).
+def wordmark(img, x, baseline, cap, rgb, pen=2.0):
+    xh = cap * 0.7
+    r = xh / 2 - pen / 2
+    mid = baseline - xh / 2
+
+    def letter_n_cap(x):
+        stroke_line(img, x, baseline, x, baseline - cap, pen, rgb)
+        stroke_line(img, x, baseline - cap, x + cap * 0.72, baseline, pen, rgb)
+        stroke_line(img, x + cap * 0.72, baseline, x + cap * 0.72, baseline - cap, pen, rgb)
+        return cap * 0.72
+
+    def letter_o(x):
+        ring(img, x + r, mid, r, pen, rgb)
+        return 2 * r
+
+    def letter_r(x):
+        stroke_line(img, x, baseline, x, baseline - xh + pen / 2, pen, rgb)
+        arc(img, x + r * 0.9, mid + r * 0.15, r * 0.9, pen, rgb, 60, 180)
+        return r * 1.45
+
+    def letter_v(x):
+        w = xh * 0.9
+        stroke_line(img, x, baseline - xh + pen / 2, x + w / 2, baseline - pen / 2, pen, rgb)
+        stroke_line(img, x + w / 2, baseline - pen / 2, x + w, baseline - xh + pen / 2, pen, rgb)
+        return w
+
+    def letter_a(x):
+        ring(img, x + r, mid, r, pen, rgb)
+        stroke_line(img, x + 2 * r, baseline - xh + pen / 2, x + 2 * r, baseline - pen / 2, pen, rgb)
+        return 2 * r
+
+    def letter_l(x):
+        stroke_line(img, x, baseline - cap - 0.5, x, baseline - pen / 2, pen, rgb)
+        return 0
+
+    def letter_e(x):
+        arc(img, x + r, mid, r, pen, rgb, 0, 320)
+        stroke_line(img, x + pen / 2, mid, x + 2 * r, mid, pen * 0.9, rgb)
+        return 2 * r
+
+    gap = cap * 0.26
+    for draw in (letter_n_cap, letter_o, letter_r, letter_v, letter_a, letter_l, letter_e):
+        x += draw(x) + gap + pen / 2
+    return x
+
+
 def logo(variant):
+    # The mark and the name, drawn to sit inside the message box's header band.
     img = Image(188, 32)
     tint = ACCENT if variant == 0 else ACCENT_PRESSED
-    shield(img, 16, 3, 24, tint)
-    stroke_line(img, 11, 15, 14.5, 18.5, 2.2, WHITE)
-    stroke_line(img, 14.5, 18.5, 21, 10.5, 2.2, WHITE)
-    # Two bars standing in for the product name beside the mark.
-    fill_rounded(img, 36, 8, 150, 15, 3.5, (0x2B, 0x33, 0x3C))
-    fill_rounded(img, 36, 19, 110, 24, 2.5, (0x9A, 0xA4, 0xAE))
+    shield(img, 18, 5, 20, tint)
+    stroke_line(img, 13.8, 15, 16.8, 18, 2.0, WHITE)
+    stroke_line(img, 16.8, 18, 22.3, 11, 2.0, WHITE)
+    wordmark(img, 36, 23, 14, (0x22, 0x2A, 0x33))
     return img
 
 
@@ -351,8 +447,8 @@ def icon_file(gray):
 
 IMAGES = {
     10022: main_background,
-    10023: lambda: framed_panel(5, 98, 30),
-    10015: lambda: framed_panel(100, 50, 28, radius=6),
+    10023: options_panel,
+    10015: lambda: framed_panel(100, 50, LOGO_BAND),
     10005: shadow,
     10003: lambda: strip(240, 17, 12, check_box),
     10025: lambda: strip(824, 36, 4, accent_button),

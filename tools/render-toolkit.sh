@@ -32,6 +32,14 @@ start_xvfb +extension Composite || { echo "render-toolkit: no X display could be
 xcompmgr >/dev/null 2>&1 &
 comp_pid=$!
 
+# Fonts smoothed with ClearType, as Windows 10 draws them by default (set on
+# the display the gallery will use: the first wine command starts the session).
+for value in 'FontSmoothing /t REG_SZ /d 2' 'FontSmoothingType /t REG_DWORD /d 2' \
+             'FontSmoothingGamma /t REG_DWORD /d 1400' 'FontSmoothingOrientation /t REG_DWORD /d 1'; do
+  # shellcheck disable=SC2086
+  wine reg add 'HKCU\Control Panel\Desktop' /v $value /f >/dev/null 2>&1 || exit 2
+done
+
 ready="$prefix/drive_c/gallery-ready"
 wine "$gallery" 'C:\gallery-ready' >/dev/null 2>&1 &
 for _ in $(seq 1 600); do [ -e "$ready" ] && break; sleep 0.1; done

@@ -5,7 +5,8 @@
 # and saves the window with its shadow as a PNG.
 #
 # Usage: tools/render-windows.sh [build-folder] [out-folder]
-#        (defaults: build, docs/images; build Installer.exe first)
+#        (defaults: build, docs/images; build Installer.exe first;
+#        RENDER_ONLY="main-zh-CN main-ru" makes only those pictures)
 #
 # Every wait polls for the state it needs (a window mapped, a menu open, the
 # picture no longer changing, the progress bar's fill) with a time limit.
@@ -53,6 +54,21 @@ trap 'exit 130' INT TERM
 
 fail() { echo "render-windows: $*" >&2; end_scene; return 1; }
 
+# Windows 10 smooths screen fonts with ClearType unless a user turns it off,
+# and a Simplified Chinese Windows has Microsoft YaHei, an outline face; a
+# fresh Wine prefix smooths nothing and falls back to a face whose small
+# sizes are hinted for black and white only. WenQuanYi Micro Hei (Debian's
+# fonts-wqy-microhei), smoothed at every size, stands in for YaHei.
+smooth_fonts() {
+  local key='HKCU\Control Panel\Desktop'
+  wine reg add "$key" /v FontSmoothing /t REG_SZ /d 2 /f >/dev/null 2>&1 &&
+    wine reg add "$key" /v FontSmoothingType /t REG_DWORD /d 2 /f >/dev/null 2>&1 &&
+    wine reg add "$key" /v FontSmoothingGamma /t REG_DWORD /d 1400 /f >/dev/null 2>&1 &&
+    wine reg add "$key" /v FontSmoothingOrientation /t REG_DWORD /d 1 /f >/dev/null 2>&1 &&
+    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Microsoft YaHei' /t REG_SZ \
+      /d 'WenQuanYi Micro Hei' /f >/dev/null 2>&1
+}
+
 # Starts a fresh prefix and display; the optional function $1 prepares the
 # prefix (registry, files) before the installer starts.
 start_scene() {
@@ -63,6 +79,7 @@ start_scene() {
   start_xvfb +extension Composite || { fail "no free X display"; return 1; }
   xcompmgr >/dev/null 2>&1 &
   comp_pid=$!
+  smooth_fonts || { fail "cannot turn font smoothing on"; return 1; }
   if [ $# -ge 1 ]; then "$1" || { fail "preparing the prefix failed"; return 1; }; fi
   wine "$installer" >/dev/null 2>&1 &
 }
@@ -177,6 +194,28 @@ prepare_conflict() {
     /v UninstallString /t REG_SZ /d 'C:\windows\notepad.exe' /f /reg:32 >/dev/null 2>&1
 }
 
+# The install folder cannot be made: a file already has the name of its parent.
+prepare_blocked_folder() {
+  local parent="$prefix/drive_c/Program Files (x86)/Norvale"
+  rm -rf "$parent" && printf 'not a folder\r\n' > "$parent"
+}
+
+# Install pressed with a folder that cannot be made: the message the user
+# meets over the window.
+scene_install_refused() {
+  local before
+  start_scene prepare_blocked_folder || return 1
+  poll 60 main_shown || { fail "refused install: the main window did not appear"; return 1; }
+  wait_still "$(union_geometry)" >/dev/null
+  before=$(window_count)
+  click_main $install_point
+  more_windows() { [ "$(window_count)" -gt "$before" ]; }
+  poll 20 more_windows || { fail "refused install: no message appeared"; return 1; }
+  park_mouse
+  shoot "$(union_geometry)" message-install-failed.png
+  end_scene
+}
+
 scene_options() {
   start_scene || return 1
   poll 60 main_shown || { fail "options: the main window did not appear"; return 1; }
@@ -287,12 +326,16 @@ scene_install() {
   return 1
 }
 
+# RENDER_ONLY (picture names without .png, blank-separated) limits the run.
+want() { [ -z "${RENDER_ONLY:-}" ] || [[ " $RENDER_ONLY " == *" $1 "* ]]; }
+
 status=0
-scene_main main-fresh.png || status=1
-scene_main main-update.png prepare_update || status=1
-scene_options || status=1
-scene_message_box || status=1
-scene_language zh-CN || status=1
-scene_language ru || status=1
-scene_install || status=1
+want main-fresh && { scene_main main-fresh.png || status=1; }
+want main-update && { scene_main main-update.png prepare_update || status=1; }
+want main-options && { scene_options || status=1; }
+want message-box && { scene_message_box || status=1; }
+want main-zh-CN && { scene_language zh-CN || status=1; }
+want main-ru && { scene_language ru || status=1; }
+want message-install-failed && { scene_install_refused || status=1; }
+want main-installing && { scene_install || status=1; }
 exit $status

@@ -51,7 +51,6 @@ HWND CShadow::Create(HWND owner) {
 void CShadow::FollowWindow(HWND window) {
   RECT rect;
   if (!GetWindowRect(window, &rect)) return;
-  followed_ = window;
   FollowRect(rect);
 }
 
@@ -59,12 +58,11 @@ void CShadow::FollowRect(const RECT& rect) {
   if (!m_hWnd) return;
   RECT area = rect;
   InflateRect(&area, 20, 20);
-  // Behind the followed window, so that the shadow never covers it (an owned
-  // shadow is kept above its owner by the system; its clear middle then lets
-  // the window show through).
-  HWND after = followed_ && IsWindow(followed_) ? followed_ : nullptr;
-  SetWindowPos(m_hWnd, after, area.left, area.top, area.right - area.left,
-               area.bottom - area.top, SWP_NOACTIVATE | (after ? 0 : SWP_NOZORDER));
+  // No Z-order change: the system keeps an owned shadow above the window that
+  // owns it, and the image's clear middle, exactly the followed rectangle,
+  // lets that window show through untouched.
+  SetWindowPos(m_hWnd, nullptr, area.left, area.top, area.right - area.left,
+               area.bottom - area.top, SWP_NOACTIVATE | SWP_NOZORDER);
 }
 
 bool CShadow::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam,

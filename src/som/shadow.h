@@ -60,7 +60,7 @@ class CShadow : public CWindowImpl<CShadow>,
   // Hidden (no size) until it follows a window.
   HWND Create(HWND owner);
   // Both inflate the rectangle by 20 pixels on every side and move the shadow
-  // there without activating it, just behind the followed window.
+  // there without activating it or changing its place in the Z-order.
   void FollowWindow(HWND window);
   void FollowRect(const RECT& rect);
 
@@ -69,9 +69,6 @@ class CShadow : public CWindowImpl<CShadow>,
   BOOL PreTranslateMessage(MSG* msg) override;
   void PaintBackground(HDC hdc, const RECT* rect) override;
   void PaintLayer(HDC hdc) override;
-
- private:
-  HWND followed_ = nullptr;
 };
 
 }  // namespace norvale

@@ -166,13 +166,16 @@ void CSomBitmap9Part::DrawStretched(HDC hdc, int x, int y, int width, int height
   SetBrushOrgEx(hdc, 0, 0, nullptr);
   const int mid_w = m > 0 ? m : 0;
   const int mid_h = k > 0 ? k : 0;
+  // Smaller than both ends: the far row and column keep to the far edges (as
+  // the three-part draw keeps its right end), overlapping the near ones, so
+  // the image's bottom edge is the area's bottom edge at any size.
   // Columns and rows: {destination offset, destination size, source offset, source size}.
   const int cols[3][4] = {{0, x1_, 0, x1_},
                           {x1_, mid_w, x1_, x2_ - x1_},
-                          {x1_ + mid_w, cw - x2_, x2_, cw - x2_}};
+                          {x1_ + m, cw - x2_, x2_, cw - x2_}};
   const int rows[3][4] = {{0, y1_, 0, y1_},
                           {y1_, mid_h, y1_, y2_ - y1_},
-                          {y1_ + mid_h, ch - y2_, y2_, ch - y2_}};
+                          {y1_ + k, ch - y2_, y2_, ch - y2_}};
   for (const auto& row : rows) {
     for (const auto& col : cols) {
       Blit(hdc, x + col[0], y + row[0], col[1], row[1], cell, col[2], row[2], col[3], row[3]);

@@ -15,6 +15,14 @@ int DefaultGuiWeight() {
 
 }  // namespace
 
+BYTE SmoothFontQuality() {
+  UINT type = 0;
+  if (SystemParametersInfoW(SPI_GETFONTSMOOTHINGTYPE, 0, &type, 0) &&
+      type == FE_FONTSMOOTHINGCLEARTYPE)
+    return CLEARTYPE_QUALITY;
+  return ANTIALIASED_QUALITY;
+}
+
 CSomFontTable::CSomFontTable(const wchar_t* face) : face_(face ? face : L"") { CreateAll(); }
 
 CSomFontTable::~CSomFontTable() { DeleteAll(); }
@@ -36,6 +44,7 @@ void CSomFontTable::CreateAll() {
     font.lfHeight = -EntryHeight(n);
     font.lfWeight = EntryWeight(n);
     font.lfCharSet = DEFAULT_CHARSET;
+    font.lfQuality = SmoothFontQuality();
     lstrcpynW(font.lfFaceName, face_.c_str(), LF_FACESIZE);
     fonts_[n - 1] = CreateFontIndirectW(&font);
   }

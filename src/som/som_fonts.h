@@ -35,6 +35,10 @@ class CSomFontTable {
   HFONT fonts_[kCount] = {};
 };
 
+// The quality the fonts are made with: ClearType where the system smooths
+// with it, grey anti-aliasing otherwise, so glyphs never have two colours.
+BYTE SmoothFontQuality();
+
 // Width and height of text in a font, measured in the shared memory context.
 SIZE MeasureText(HFONT font, const std::wstring& text);
 

@@ -13,8 +13,10 @@
 
 namespace norvale {
 
-constexpr COLORREF kSomLinkHoverColour = 0xFFBC5D;
-constexpr COLORREF kSomLinkColour = 0xE59422;
+// Links read at 4.5:1 or more on the white and light grey the windows draw
+// them on, at rest and under the pointer (where they darken and underline).
+constexpr COLORREF kSomLinkHoverColour = 0x964A0A;
+constexpr COLORREF kSomLinkColour = 0xC9630B;
 constexpr COLORREF kSomTextDisabledColour = 0xC7C7C7;
 
 class CSomTextWnd : public CSomWnd {

@@ -10,12 +10,13 @@
 #include "install/files/drive_class.h"
 #include "som/som_skin.h"
 #include "ui/message_box.h"
+#include "ui/window_colours.h"
 
 namespace norvale {
 namespace {
 
-constexpr COLORREF kPanelTextColour = 0x606060;
-constexpr COLORREF kPathTextColour = 0x505050;
+constexpr COLORREF kPanelTextColour = kPanelLabelText;
+constexpr COLORREF kPathTextColour = kCaptionText;
 constexpr int kPathButtonWidth = 500;
 constexpr int kPathButtonHeight = 22;
 constexpr int kPathToolKey = 100;

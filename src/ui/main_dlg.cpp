@@ -17,6 +17,7 @@
 #include "som/som_skin.h"
 #include "ui/language_switch.h"
 #include "ui/message_box.h"
+#include "ui/window_colours.h"
 #include "ui/window_install_host.h"
 #include "ui/window_placement.h"
 
@@ -28,9 +29,9 @@ bool g_install_finished = false;
 
 namespace {
 
-constexpr COLORREF kWhite = 0xFFFFFF;
-constexpr COLORREF kOptionsTextColour = 0xFFAE00;
-constexpr COLORREF kCaptionColour = 0x505050;
+constexpr COLORREF kWhite = kTitleBandText;
+constexpr COLORREF kOptionsTextColour = kFooterLinkText;
+constexpr COLORREF kCaptionColour = kCaptionText;
 constexpr int kInstallButtonWidth = 206;
 constexpr int kInstallButtonHeight = 36;
 constexpr int kOptionsButtonWidth = 80;
@@ -109,7 +110,8 @@ void CMainDlg::CreateElements() {
     language_name_.SetText(ActiveLanguageName().c_str());
     language_name_.Create(this, 0, 0, 0, 0, 0, 0, 0, shown);
   }
-  globe_.Create(this, 0, 0, 400, 12, 18, 18, 0, kSomVisible);
+  // Beside the language name only: alone it would name nothing.
+  globe_.Create(this, 0, 0, 400, 12, 18, 18, 0, config.language_forced ? 0 : kSomVisible);
   globe_.SetImage(&skin.globe, 0);
 
   install_button_.set_background(&skin.install_button);
@@ -243,7 +245,9 @@ void CMainDlg::ApplyTexts(const std::wstring& language, bool validate) {
       element->SetVisible(false);
   } else {
     install_button_.SetText(config.GetText(L"install").c_str());
-    WriteUserExperience(true);
+    // The consent the report carries: what the box shows, also after a
+    // language change that follows the user's opt-out.
+    WriteUserExperience(experience_box_.GetCheck());
   }
 
   banner_ = BannerFor(static_cast<UINT>(config.GetTextInt(L"image")));
@@ -329,8 +333,12 @@ void CMainDlg::OnInstallRequest() {
     End(kResultNoInstallProc);
     return;
   }
-  close_button_.Enable(false);
   ShowWindow(options_.m_hWnd, SW_HIDE);
+  // The new size first: shrinking repaints nothing by itself, and what is
+  // drawn before it would be left in the rows the window no longer has.
+  SetWindowPos(m_hWnd, nullptr, 0, 0, kMainWidth, kInstallingHeight,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  close_button_.Enable(false);
   for (CSomWnd* element : std::initializer_list<CSomWnd*>{
            &install_button_, &options_button_, &licence_box_, &licence_line_, &experience_box_,
            &experience_line_, &globe_, &language_name_, &language_button_})
@@ -338,8 +346,8 @@ void CMainDlg::OnInstallRequest() {
   caption_.SetVisible(true);
   progress_.SetPosition(0, 270);
   progress_.SetVisible(true);
-  SetWindowPos(m_hWnd, nullptr, 0, 0, kMainWidth, kInstallingHeight,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Layout();
+  RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
   FollowWithShadow();
 }
 
@@ -347,7 +355,11 @@ void CMainDlg::OnProgress(LPARAM progress) {
   const unsigned done = LOWORD(progress), goal = HIWORD(progress);
   if (goal == 0) return;
   progress_.SetPos(static_cast<unsigned>(static_cast<double>(done) / goal * 100.0));
-  if (done == goal) SetTimer(m_hWnd, kEndOfInstallTimer, 200, nullptr);
+  if (done != goal) return;
+  // The outcome is recorded before the last progress is posted.
+  CInstallProc* proc = GetInstallProc();
+  if (proc != nullptr && proc->result_code() == kResultOk) ShowFinished();
+  SetTimer(m_hWnd, kEndOfInstallTimer, 200, nullptr);
 }
 
 void CMainDlg::OnEndOfInstall() {
@@ -363,9 +375,17 @@ void CMainDlg::OnEndOfInstall() {
     return;
   }
   if (code == kResultFileMissing) ShowConfigMessage(m_hWnd, L"ERROR_TEMPNOFILE");
-  // Parts 4.1 and 6.1: every failed interactive install is reported as 110,
+  // Every failed interactive install is reported as 110,
   // whatever its own code; the report endpoint counts on that.
   End(kResultFileMissing);
+}
+
+void CMainDlg::ShowFinished() {
+  const std::wstring finished = Config().GetText(L"finished_text");
+  if (finished.empty()) return;
+  caption_.SetText(finished.c_str());
+  Layout();
+  RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
 }
 
 void CMainDlg::ShowLanguageMenu() {

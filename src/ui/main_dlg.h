@@ -17,6 +17,7 @@
 #include "som/som_text.h"
 #include "som/som_window.h"
 #include "ui/config_dlg.h"
+#include "ui/main_rows.h"
 #include "ui/window_buttons.h"
 
 namespace norvale {
@@ -69,10 +70,13 @@ class CMainDlg : public CWindowImpl<CMainDlg>, public CSomWndManager, public CMe
   // The refusals before the window is shown; false when the window ended.
   bool RunStartupChecks();
   void Layout();
+  MainRows Rows() const;
   void OnCommand(UINT id);
   void OnInstallRequest();
   void OnProgress(LPARAM progress);
   void OnEndOfInstall();
+  // The caption says the install is done while the window finishes.
+  void ShowFinished();
   void ToggleOptions();
   void ShowLanguageMenu();
   void OnLanguageChosen(size_t index);

@@ -3,6 +3,7 @@
 #include "config/installer_config.h"
 #include "som/som_skin.h"
 #include "ui/main_dlg.h"
+#include "ui/main_rows.h"
 
 namespace norvale {
 
@@ -20,20 +21,31 @@ void CMainDlg::Layout() {
                   12);
     SetElementPos(&globe_, language_name_.rect().left - globe_.Width() - 6, 10);
   }
-  SetElementPos(&install_button_, (width - install_button_.Width()) / 2, 310);
-  SetElementPos(&caption_, (width - caption_.Width()) / 2, 311);
+  const MainRows rows = Rows();
+  SetElementPos(&install_button_, (width - install_button_.Width()) / 2, rows.button_top);
+  SetElementPos(&caption_, (width - caption_.Width()) / 2, rows.caption_top);
 
   const int group = licence_box_.Width() + 5 + licence_line_.Width();
   const int left = (width - group) / 2;
-  const int licence_y = install_button_.Height() + 328;
-  SetElementPos(&licence_box_, left, licence_y);
-  SetElementPos(&licence_line_, left + licence_box_.Width() + 5, licence_y);
-  const int experience_y = licence_y + licence_box_.Height() + 5;
-  SetElementPos(&experience_box_, left, experience_y);
-  SetElementPos(&experience_line_, left + experience_box_.Width() + 5, experience_y);
+  SetElementPos(&licence_box_, left, rows.licence_top);
+  SetElementPos(&licence_line_, left + licence_box_.Width() + 5, rows.licence_top);
+  SetElementPos(&experience_box_, left, rows.experience_top);
+  SetElementPos(&experience_line_, left + experience_box_.Width() + 5, rows.experience_top);
 
   SetElementPos(&options_button_, width - options_button_.Width() - 10,
                 426 - options_button_.Height());
+}
+
+MainRows CMainDlg::Rows() const {
+  RECT client = {};
+  if (m_hWnd) GetClientRect(m_hWnd, &client);
+  MainRowHeights heights;
+  heights.client = client.bottom;
+  heights.button = install_button_.Height();
+  heights.box = licence_box_.Height();
+  heights.caption = caption_.Height();
+  heights.update = Config().previous_installation;
+  return PlanMainRows(heights);
 }
 
 void CMainDlg::PaintBackground(HDC hdc, const RECT*) {
@@ -42,7 +54,9 @@ void CMainDlg::PaintBackground(HDC hdc, const RECT*) {
   CSomSkin& skin = Skin();
   CSomBitmap9Part& background = installing_ ? skin.main_background_alt : skin.main_background;
   background.DrawStretched(hdc, 0, 0, client.right, client.bottom, 0);
-  if (banner_) banner_->Draw(hdc, client.right / 2 - skin.banner_frame.GetCellWidth() / 2, 68, 0);
+  if (banner_)
+    banner_->Draw(hdc, client.right / 2 - skin.banner_frame.GetCellWidth() / 2, Rows().banner_top,
+                  0);
 }
 
 void CMainDlg::ToggleOptions() {

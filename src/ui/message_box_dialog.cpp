@@ -5,6 +5,7 @@
 #include "som/som_skin.h"
 #include "ui/message_box.h"
 #include "ui/message_box_layout.h"
+#include "ui/window_colours.h"
 #include "ui/window_placement.h"
 
 namespace norvale {
@@ -12,8 +13,8 @@ namespace {
 
 constexpr wchar_t kBoxProperty[] = L"VXNorvaleMessageBox";
 constexpr int kLineFont = 5;
-constexpr COLORREF kLineColour = 0x323232;
-constexpr COLORREF kButtonTextColour = 0xE9A000;
+constexpr COLORREF kLineColour = kMessageText;
+constexpr COLORREF kButtonTextColour = kOutlineButtonText;
 
 // The ids that end the box: the standard answers a Windows message box gives.
 bool EndsTheBox(UINT id) { return (id >= IDOK && id <= IDNO) || id == IDCONTINUE; }

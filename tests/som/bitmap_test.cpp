@@ -1,6 +1,7 @@
 // Skin bitmaps painted into memory surfaces: cells of a strip, nine-part and
 // three-part stretching (corners exact, only the middle stretched), premultiplied
-// alpha from PNG and from 32-bit BMP, the skin's image sizes and the font table.
+// alpha from PNG and from 32-bit BMP, the skin's images (sizes, panels, logos) and
+// the font table.
 #include <gtest/gtest.h>
 
 #include "som/canvas.h"
@@ -53,13 +54,16 @@ TEST(SomBitmap9Part, StretchesOnlyTheMiddleAtEverySize) {
   CSomBitmap9Part nine(test::kFixtureNinePart, kX1, kX2, kY1, kY2, 2);
   Canvas source(kCw * 2, kCh);
   nine.Draw(source.dc(), 0, 0, 1);
-  const struct { int w, h; } sizes[] = {{kCw, kCh}, {31, 20}, {30, 47}, {200, 90}, {64, 21}};
+  // The last two are smaller than both ends (negative middles): the far row
+  // and column keep to the far edges, overlapping the near ones.
+  const struct { int w, h; } sizes[] = {{kCw, kCh}, {31, 20}, {30, 47}, {200, 90},
+                                        {64, 21},   {14, 8},  {40, 9}};
   for (const auto& size : sizes) {
     Canvas canvas(size.w + 4, size.h + 4, 0xFF000000);
     nine.DrawStretched(canvas.dc(), 2, 2, size.w, size.h, 1);
     const int m = size.w - kX1 - (kCw - kX2), k = size.h - kY1 - (kCh - kY2);
     auto map = [](int d, int first, int middle, int second_src, int mid_src) {
-      if (d < first) return d;
+      if (d < first + (middle < 0 ? middle : 0)) return d;
       if (d < first + middle) return mid_src;
       return second_src + (d - first - middle);
     };
@@ -148,6 +152,76 @@ TEST(SomBitmap, PremultiplyArithmeticTruncates) {
 }
 
 // Every skin image at the size and cell count the windows' layouts are built on.
+// Straight colour and alpha of an image's pixel, read from its own bitmap.
+struct Pixel {
+  uint32_t rgb;
+  uint32_t alpha;
+};
+Pixel ImagePixel(CSomBitmap& image, int x, int y) {
+  Canvas canvas(image.GetCellWidth(), image.GetCellHeight(), 0);
+  image.Draw(canvas.dc(), 0, 0, 0);
+  const uint32_t at = canvas.At(x, y);
+  return {at & 0xFFFFFF, at >> 24};
+}
+
+TEST(SomSkin, PanelsHaveAFrameAndALightInside) {
+  CSomSkin& skin = Skin();
+  constexpr uint32_t kFrame = 0xC4CCD4;
+  struct Row {
+    const char* why;
+    CSomBitmap* image;
+    POINT inside;
+    POINT edge;
+  } rows[] = {
+      {"options panel body", &skin.panel_background, {2, 60}, {0, 60}},
+      {"options panel stretched column", &skin.panel_background, {3, 30}, {2, 97}},
+      {"message box body", &skin.message_box_background, {50, 45}, {50, 49}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    const Pixel inside = ImagePixel(*row.image, row.inside.x, row.inside.y);
+    EXPECT_EQ(inside.alpha, 255u);
+    EXPECT_EQ(inside.rgb, 0xFFFFFFu) << std::hex << inside.rgb;
+    EXPECT_EQ(ImagePixel(*row.image, row.edge.x, row.edge.y).rgb, kFrame);
+  }
+  // The message box is a plain rectangle: its image is opaque to every corner.
+  CSomBitmap& box = skin.message_box_background;
+  const int w = box.GetCellWidth(), h = box.GetCellHeight();
+  for (POINT corner : {POINT{0, 0}, POINT{w - 1, 0}, POINT{0, h - 1}, POINT{w - 1, h - 1}}) {
+    const Pixel pixel = ImagePixel(box, corner.x, corner.y);
+    EXPECT_EQ(pixel.alpha, 255u) << corner.x << "," << corner.y;
+    EXPECT_EQ(pixel.rgb, kFrame) << corner.x << "," << corner.y;
+  }
+}
+
+// The logos carry the name as letters beside the mark, and stay inside the
+// message box's header band (where its colour ends) with a margin.
+TEST(SomSkin, LogosShowAWordmarkInsideTheHeaderBand) {
+  CSomBitmap& box = Skin().message_box_background;
+  const uint32_t band = ImagePixel(box, 50, 2).rgb;
+  int band_end = 2;  // below the frame's top row
+  while (band_end < box.GetCellHeight() && ImagePixel(box, 50, band_end).rgb == band) ++band_end;
+  ASSERT_GT(band_end, 20);
+  for (UINT id : {10105u, 10106u}) {
+    SCOPED_TRACE(id);
+    CSomBitmap logo(id, 1);
+    ASSERT_EQ(logo.GetCellWidth(), 188);
+    int letters = 0, lowest = -1;
+    bool in_letter = false;
+    for (int x = 34; x < 188; ++x) {
+      bool ink = false;
+      for (int y = 0; y < 32; ++y) ink = ink || ImagePixel(logo, x, y).alpha > 96;
+      if (ink && !in_letter) ++letters;
+      in_letter = ink;
+    }
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 188; ++x)
+        if (ImagePixel(logo, x, y).alpha > 0) lowest = y;
+    EXPECT_GE(letters, 6) << "the name's letters, not bars";
+    EXPECT_LT(lowest, band_end - 4) << "the mark reaches the band's edge";
+  }
+}
+
 TEST(SomSkin, ImagesHaveTheirSizesAndCells) {
   CSomSkin& skin = Skin();
   const struct {
@@ -234,6 +308,32 @@ TEST(SomFontTable, EntriesFollowTheTableAndTheFace) {
   const SIZE one = MeasureText(fonts.Get(9), L"i");
   EXPECT_EQ(mono.cx, one.cx * 7);
   EXPECT_NE(mono.cx, wide.cx);
+}
+
+// Every entry is made smooth, and text drawn in it has grey edges rather
+// than two colours.
+TEST(SomFontTable, TextIsDrawnSmooth) {
+  CSomFontTable fonts(L"Tahoma");
+  for (int n = 1; n <= 10; ++n) {
+    LOGFONTW font = {};
+    ASSERT_TRUE(GetObjectW(fonts.Get(n), sizeof(font), &font));
+    EXPECT_TRUE(font.lfQuality == CLEARTYPE_QUALITY || font.lfQuality == ANTIALIASED_QUALITY)
+        << n << ": quality " << int(font.lfQuality);
+  }
+  for (int n : {1, 5, 10}) {
+    Canvas canvas(200, 40);
+    SelectObject(canvas.dc(), fonts.Get(n));
+    SetBkMode(canvas.dc(), TRANSPARENT);
+    SetTextColor(canvas.dc(), 0);
+    TextOutW(canvas.dc(), 4, 4, L"Norvale Vanta", 13);
+    int partial = 0;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 200; ++x) {
+        const uint32_t c = canvas.Rgb(x, y);
+        if (c != 0xFFFFFF && c != 0) ++partial;
+      }
+    EXPECT_GT(partial, 20) << "font " << n << " drew only black and white";
+  }
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ class Gallery : public CWindowImpl<Gallery>, public CSomWndManager {
     Skin().main_background.DrawStretched(hdc, 0, 0, kWidth, kHeight, 0);
     // The close and language strips and the globe are drawn for the main
     // window's blue title band: show them on that blue.
-    HBRUSH band = CreateSolidBrush(RGB(0x1B, 0x66, 0xC9));
+    HBRUSH band = CreateSolidBrush(RGB(0x15, 0x65, 0xC0));
     const RECT patches[] = {{640, 124, 888, 158}, {252, 418, 338, 450}};
     for (const RECT& patch : patches) FillRect(hdc, &patch, band);
     DeleteObject(band);
@@ -121,7 +121,9 @@ class Gallery : public CWindowImpl<Gallery>, public CSomWndManager {
   void Build() {
     close_.SetFaceImage(&Skin().close_button);
     close_.Create(this, 0, 0, kWidth - 5 - 22, 1, 0, 0, IDCANCEL, kSomVisible | kSomAutoSize);
-    Text(24, 18, L"{&#font=10}Norvale Vanta Security{&#/font}{&#font=5}  \u00b7  the skinned toolkit");
+    // White inside the title band, as the main window draws its band's texts.
+    Text(24, 6, L"{&#font=10}Norvale Vanta Security{&#/font}{&#font=5}  \u00b7  the skinned toolkit",
+         0xFFFFFF);
 
     logo_.SetImage(&logo_image_, 0);
     logo_.Create(this, 0, 0, 24, 58, 0, 0, 0, kSomVisible | kSomAutoSize);
@@ -180,8 +182,8 @@ class Gallery : public CWindowImpl<Gallery>, public CSomWndManager {
     licence_.SetDefaultColor(0x404040);
     licence_.Create(this, 0, 0, 24, 314, 0, 0, 0, kSomVisible | kSomAutoSize);
     licence_.SetTextFormat(
-        L"I accept and agree to {&#a=button:%d}{&#underline}{&#acolor=0xffae00}License Agreement"
-        L"{&#/acolor}{&#/underline}{&#/a} and {&#a=button:%d}{&#acolor=0xffae00}Privacy Policy"
+        L"I accept and agree to {&#a=button:%d}{&#underline}{&#acolor=0xc9630b}License Agreement"
+        L"{&#/acolor}{&#/underline}{&#/a} and {&#a=button:%d}{&#acolor=0xc9630b}Privacy Policy"
         L"{&#/acolor}{&#/a}",
         501, 502);
     Text(24, 340,

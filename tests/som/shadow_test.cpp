@@ -1,5 +1,5 @@
 // The shadow window: layered, 20 pixels larger than the window it follows on
-// every side, following its moves and size, and kept below it.
+// every side, following its moves and size, and clear over the window itself.
 #include <gtest/gtest.h>
 
 #include "som/canvas.h"
@@ -11,13 +11,6 @@ namespace {
 
 using test::TestHost;
 
-// True when `lower` comes after `upper` in the top-level Z-order.
-bool IsBelow(HWND lower, HWND upper) {
-  for (HWND w = GetWindow(upper, GW_HWNDNEXT); w; w = GetWindow(w, GW_HWNDNEXT))
-    if (w == lower) return true;
-  return false;
-}
-
 RECT Inflated(HWND window, int by) {
   RECT r;
   GetWindowRect(window, &r);
@@ -25,34 +18,44 @@ RECT Inflated(HWND window, int by) {
   return r;
 }
 
-TEST(SomShadow, FollowsTheWindowStaysBelowAndIsLayered) {
+// Pumps the thread's messages for a while, so that windows paint.
+void Settle(DWORD ms) {
+  const DWORD until = GetTickCount() + ms;
+  MSG msg;
+  while (GetTickCount() < until) {
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+}
+
+// The arrangement the main window uses: the shadow owned by the window (so
+// the system keeps it above it) and moved with FollowRect around the window,
+// or around the window and the panel under it.
+TEST(SomShadow, OwnedShadowFollowsTheRectangleAndIsLayered) {
   CMessageLoop loop;
   TestHost main;
   ASSERT_TRUE(main.CreateAt(200, 150, 300, 200));
   CShadow shadow;
-  ASSERT_TRUE(shadow.Create(nullptr));
+  ASSERT_TRUE(shadow.Create(main.m_hWnd));
+  EXPECT_EQ(GetWindow(shadow.m_hWnd, GW_OWNER), main.m_hWnd);
   EXPECT_TRUE(GetWindowLongW(shadow.m_hWnd, GWL_EXSTYLE) & WS_EX_LAYERED);
   EXPECT_TRUE(GetWindowLongW(shadow.m_hWnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE);
   EXPECT_TRUE(GetWindowLongW(shadow.m_hWnd, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
   EXPECT_EQ(SendMessageW(shadow.m_hWnd, WM_MOUSEACTIVATE, 0, 0), MA_NOACTIVATE);
-  main.on_moved = [&] { shadow.FollowWindow(main.m_hWnd); };
 
   const struct { int x, y, cx, cy; } moves[] = {
       {200, 150, 300, 200}, {260, 90, 300, 200}, {260, 90, 420, 330}, {10, 10, 120, 80}};
   for (const auto& m : moves) {
     SetWindowPos(main.m_hWnd, nullptr, m.x, m.y, m.cx, m.cy, SWP_NOZORDER | SWP_NOACTIVATE);
-    shadow.FollowWindow(main.m_hWnd);
+    RECT frame;
+    GetWindowRect(main.m_hWnd, &frame);
+    shadow.FollowRect(frame);
     RECT got, expected = Inflated(main.m_hWnd, 20);
     GetWindowRect(shadow.m_hWnd, &got);
     EXPECT_TRUE(EqualRect(&got, &expected))
         << m.x << "," << m.y << " " << m.cx << "x" << m.cy << ": " << got.left << ","
         << got.top << "-" << got.right << "," << got.bottom;
-    EXPECT_TRUE(IsBelow(shadow.m_hWnd, main.m_hWnd)) << "shadow under the window";
   }
-  // The window brought to the top again: the shadow comes back just under it.
-  SetWindowPos(main.m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  EXPECT_TRUE(IsBelow(shadow.m_hWnd, main.m_hWnd));
-
   // The window and an open panel under it: the shadow frames both.
   RECT both = {10, 10, 130, 188};
   shadow.FollowRect(both);
@@ -62,25 +65,56 @@ TEST(SomShadow, FollowsTheWindowStaysBelowAndIsLayered) {
   EXPECT_EQ(got.top, -10);
   EXPECT_EQ(got.right, 150);
   EXPECT_EQ(got.bottom, 208);
-  main.on_moved = nullptr;
 }
 
-TEST(SomShadow, LayerHoldsTheSoftEdgeAndAClearMiddle) {
+// Above its owner, the shadow must leave every pixel of the window as the
+// window painted it: its top edge and corners too.
+TEST(SomShadow, OwnedShadowLeavesTheWholeWindowUntouched) {
+  CMessageLoop loop;
+  TestHost main;
+  ASSERT_TRUE(main.CreateAt(150, 120, 300, 200));
+  CShadow shadow;
+  ASSERT_TRUE(shadow.Create(main.m_hWnd));
+  RECT frame;
+  GetWindowRect(main.m_hWnd, &frame);
+  shadow.FollowRect(frame);
+  ShowWindow(shadow.m_hWnd, SW_SHOWNOACTIVATE);
+  Settle(600);
+  const POINT points[] = {{frame.left, frame.top},          {frame.right - 1, frame.top},
+                          {frame.left, frame.bottom - 1},   {frame.right - 1, frame.bottom - 1},
+                          {(frame.left + frame.right) / 2, frame.top},
+                          {(frame.left + frame.right) / 2, frame.top + 1},
+                          {frame.left + 3, frame.top + 3},  {frame.right - 4, frame.top + 2}};
+  for (POINT point : points) {
+    HDC screen = GetDC(nullptr);
+    const COLORREF seen = GetPixel(screen, point.x, point.y);
+    ReleaseDC(nullptr, screen);
+    EXPECT_EQ(seen, test::kHostBackground)
+        << point.x - frame.left << "," << point.y - frame.top << " of the window";
+  }
+}
+
+TEST(SomShadow, LayerHoldsTheSoftEdgeAndAClearMiddleExactlyTheWindow) {
   TestHost main;
   ASSERT_TRUE(main.CreateAt(100, 100, 300, 200));
   CShadow shadow;
-  ASSERT_TRUE(shadow.Create(nullptr));
+  ASSERT_TRUE(shadow.Create(main.m_hWnd));
   shadow.FollowWindow(main.m_hWnd);
   // Render the layer the shadow hands to the system into a surface of its size.
   test::Canvas layer(340, 240, 0);
   shadow.PaintLayer(layer.dc());
-  const uint32_t middle = layer.At(170, 120);
   const uint32_t edge_below = layer.At(170, 240 - 17);
   const uint32_t corner = layer.At(0, 0);
-  EXPECT_EQ(middle >> 24, 0u) << "the window's own place stays clear";
   EXPECT_GT(edge_below >> 24, 0u) << "a soft shadow under the window";
   EXPECT_LT(edge_below >> 24, 128u);
   EXPECT_LT(corner >> 24, edge_below >> 24) << "fading outwards";
+  // The window covers 20..320 x 20..220: not one pixel of it is shaded.
+  int shaded = 0;
+  for (int y = 20; y < 220; ++y)
+    for (int x = 20; x < 320; ++x)
+      if (layer.At(x, y) >> 24) ++shaded;
+  EXPECT_EQ(shaded, 0) << "pixels of the window under the shadow's alpha";
+  EXPECT_GT(layer.At(170, 19) >> 24, 0u) << "the shadow begins right at the window's edge";
 }
 
 }  // namespace

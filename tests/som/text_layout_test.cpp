@@ -81,7 +81,11 @@ std::vector<int> RowCounts(const Canvas& canvas, uint32_t rgb) {
 }
 
 TEST(SomTextWnd, LinksDrawInTheirColoursAndUnderlineOnlyUnderThePointer) {
-  const uint32_t kHover = 0x5DBCFF, kDefaultLink = 0x2294E5, kLight = 0x00AEFF;
+  auto rgb = [](COLORREF c) {
+    return static_cast<uint32_t>(GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c));
+  };
+  const uint32_t kHover = rgb(kSomLinkHoverColour), kDefaultLink = rgb(kSomLinkColour);
+  const uint32_t kOwn = 0x0B63C9;
   const struct {
     const wchar_t* markup;
     bool pointer_on_link;
@@ -91,7 +95,7 @@ TEST(SomTextWnd, LinksDrawInTheirColoursAndUnderlineOnlyUnderThePointer) {
       {L"{&#a=button:1}{&#underline}Licence{&#/underline}{&#/a}", false, kDefaultLink, false},
       {L"{&#a=button:1}{&#underline}Licence{&#/underline}{&#/a}", true, kHover, true},
       {L"{&#a=button:1}Licence{&#/a}", true, kHover, false},
-      {L"{&#a=button:1}{&#acolor=0xffae00}Licence{&#/acolor}{&#/a}", false, kLight, false},
+      {L"{&#a=button:1}{&#acolor=0xc9630b}Licence{&#/acolor}{&#/a}", false, kOwn, false},
   };
   for (const auto& row : rows) {
     PaperHost host;

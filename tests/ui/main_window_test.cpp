@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,13 @@ constexpr POINT kOptionsArrow = {531, 415};
 constexpr POINT kCloseButton = {531, 21};
 constexpr POINT kLanguageButton = {489, 21};
 constexpr int kLicenceRowY = 36 + 328 + 8;  // through the middle of the licence box
+constexpr int kExperienceRowY = kLicenceRowY + 17 + 5;
 constexpr int kProgressRowY = 272;           // through the progress bar while installing
+// The background's frame colour, which runs along the window's bottom edge.
+constexpr COLORREF kFrameColour = RGB(0xC4, 0xCC, 0xD4);
+// Where the installing view's caption shows, and the globe would be.
+constexpr RECT kCaptionArea = {140, 296, 412, 364};
+constexpr RECT kGlobeArea = {392, 8, 426, 36};
 
 std::wstring Installer() { return test::BinFile(L"Installer.exe"); }
 
@@ -73,6 +80,14 @@ int LicenceBoxX(HWND main) {
     if (test::ClientPixel(main, x, kLicenceRowY) != background) return x + 8;
   }
   return -1;
+}
+
+std::optional<DWORD> ExperienceConsent() {
+  RegKey experience;
+  if (experience.Open(HKEY_LOCAL_MACHINE, L"SOFTWARE\\NorvaleVantaSecurity\\Experience",
+                      KEY_QUERY_VALUE) != ERROR_SUCCESS)
+    return std::nullopt;
+  return experience.ReadDword(L"UserExperience");
 }
 
 HWND VisibleOptions(const Session& session) {
@@ -131,8 +146,15 @@ TEST(MainWindowTest, LicenceGatesTheInstallAndAClickInstallsAsTheSilentPathDoes)
   ClickClient(session.main, kInstallButton.x, kInstallButton.y);
   EXPECT_TRUE(WaitUntil([&] { return ClientHeight(session.main) == 366; }, 10000))
       << "the window did not change to its progress view";
+  // Repainted whole at its new size: the frame runs along the bottom edge
+  // and the white above the footer holds no strip of the old footer.
+  Sleep(400);
+  EXPECT_EQ(test::ClientPixel(session.main, 276, 365), kFrameColour) << "bottom edge";
+  EXPECT_EQ(test::ClientPixel(session.main, 40, 285), RGB(255, 255, 255)) << "above the footer";
+  std::vector<COLORREF> installing = test::ClientPixels(session.main, kCaptionArea);
 
-  // The bar fills from the left: its filled width only grows on the way. The
+  // The bar fills from the left: its filled width only grows on the way, and
+  // when it is full the caption says so before the window goes. The
   // new height comes before the progress view's first paint: the track's
   // colour is read once the window has painted what is pending and the
   // screen shows the same twice running.
@@ -146,15 +168,24 @@ TEST(MainWindowTest, LicenceGatesTheInstallAndAClickInstallsAsTheSilentPathDoes)
       },
       2000);
   std::vector<int> widths;
-  while (WaitForSingleObject(session.program.process.get(), 100) == WAIT_TIMEOUT &&
+  bool finished_shown = false;
+  while (WaitForSingleObject(session.program.process.get(), 50) == WAIT_TIMEOUT &&
          IsWindowVisible(session.main)) {
     int filled = 0;
     while (filled < 552 && test::ClientPixel(session.main, filled, kProgressRowY) != track)
       filled += 4;
     if (filled < 552 && (widths.empty() || widths.back() != filled)) widths.push_back(filled);
+    // The caption as it was while the bar ran, against the one under the full bar.
+    const std::vector<COLORREF> caption = test::ClientPixels(session.main, kCaptionArea);
+    if (filled < 552) {
+      installing = caption;
+    } else if (IsWindowVisible(session.main) && caption != installing) {
+      finished_shown = true;
+    }
   }
   EXPECT_GE(widths.size(), 2u) << "the progress never moved";
   EXPECT_TRUE(std::is_sorted(widths.begin(), widths.end())) << "the progress went back";
+  EXPECT_TRUE(finished_shown) << "the full bar still said the install was running";
 
   auto code = test::WaitForExit(session.program.process.get(), kInstallLimitMs);
   ASSERT_TRUE(code.has_value()) << "the installer did not end";
@@ -162,11 +193,7 @@ TEST(MainWindowTest, LicenceGatesTheInstallAndAClickInstallsAsTheSilentPathDoes)
   const std::wstring install = DefaultInstallFolder();
   ExpectInstalledAsArchived(install);
   EXPECT_EQ(IniValue(install + L"\\config.ini", L"UI", L"language"), L"en");
-  RegKey experience;
-  ASSERT_EQ(experience.Open(HKEY_LOCAL_MACHINE, L"SOFTWARE\\NorvaleVantaSecurity\\Experience",
-                            KEY_QUERY_VALUE),
-            ERROR_SUCCESS);
-  EXPECT_EQ(experience.ReadDword(L"UserExperience"), std::optional<DWORD>(1));
+  EXPECT_EQ(ExperienceConsent(), std::optional<DWORD>(1));
   RegKey app_paths;
   EXPECT_EQ(app_paths.Open(HKEY_LOCAL_MACHINE, kAppPaths, KEY_QUERY_VALUE), ERROR_SUCCESS)
       << "the product was not registered";
@@ -244,6 +271,14 @@ TEST(MainWindowTest, LanguageMenuSwitchesTheLanguageTheProductIsInstalledIn) {
   const COLORREF row_background = test::ClientPixel(session.main, 4, kLicenceRowY);
   std::vector<std::wstring> names = {snapshot(name_area)};
 
+  // The user leaves the experience programme; no language change joins again.
+  EXPECT_EQ(ExperienceConsent(), std::optional<DWORD>(1)) << "the ticked box on show";
+  const int box_x = LicenceBoxX(session.main);
+  ASSERT_GT(box_x, 0);
+  ClickClient(session.main, box_x, kExperienceRowY);
+  EXPECT_TRUE(WaitUntil([] { return ExperienceConsent() == std::optional<DWORD>(0); }, 3000))
+      << "unticking the box did not withdraw the consent";
+
   // Each configured language in menu order (en, zh-TW, ru, tr, es, pt, vi,
   // zh-CN) names itself and words the licence line its own way; the last
   // pick is Russian, which the product is then installed in.
@@ -267,6 +302,8 @@ TEST(MainWindowTest, LanguageMenuSwitchesTheLanguageTheProductIsInstalledIn) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(std::unique(names.begin(), names.end()), names.end())
       << "two languages showed the same name";
+  EXPECT_EQ(ExperienceConsent(), std::optional<DWORD>(0))
+      << "a language change undid the user's opt-out";
 
   ClickClient(session.main, kInstallButton.x, kInstallButton.y);
   auto code = test::WaitForExit(session.program.process.get(), kInstallLimitMs);
@@ -346,6 +383,13 @@ TEST(MainWindowTest, ForcedLanguageHasNoMenuAndInstallsInThatLanguage) {
   session.main = test::WaitForVisibleWindow(session.program, kMainClass, kWindowLimitMs);
   ASSERT_NE(session.main, nullptr);
   Sleep(700);
+  // Without the language name beside it the globe would name nothing: the
+  // band there is as plain as anywhere else on its rows.
+  for (int y = kGlobeArea.top; y < kGlobeArea.bottom; ++y) {
+    const COLORREF band = test::ClientPixel(session.main, 300, y);
+    for (int x = kGlobeArea.left; x < kGlobeArea.right; ++x)
+      ASSERT_EQ(test::ClientPixel(session.main, x, y), band) << "a mark at " << x << "," << y;
+  }
   ClickClient(session.main, kLanguageButton.x, kLanguageButton.y);
   EXPECT_EQ(test::WaitForVisibleWindow(session.program, L"#32768", 2000), nullptr)
       << "a forced language offered the language menu";

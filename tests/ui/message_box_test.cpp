@@ -133,6 +133,36 @@ TEST_F(MessageBoxTest, LinesSizeAndLayout) {
   EXPECT_GT(widths[2], 520);
 }
 
+// What a person sees at the box's corners: its frame, never the black of a
+// transparent corner drawn over a rectangular window.
+TEST_F(MessageBoxTest, CornersOnScreenAreTheFrame) {
+  for (const wchar_t* text : {L"One line.", L"First line \\nsecond line \\nthird line"}) {
+    SCOPED_TRACE(text);
+    CMsgBoxDialog box(text, 0, kBoxOk);
+    std::vector<COLORREF> corners;
+    COLORREF left_edge = 0, bottom_edge = 0;
+    test::BoxAnswerer answerer([&](HWND window) {
+      Sleep(500);  // painted
+      RECT frame;
+      GetWindowRect(window, &frame);
+      HDC screen = GetDC(nullptr);
+      for (POINT corner : {POINT{frame.left, frame.top}, POINT{frame.right - 1, frame.top},
+                           POINT{frame.left, frame.bottom - 1},
+                           POINT{frame.right - 1, frame.bottom - 1}})
+        corners.push_back(GetPixel(screen, corner.x, corner.y));
+      left_edge = GetPixel(screen, frame.left, (frame.top + frame.bottom) / 2);
+      bottom_edge = GetPixel(screen, (frame.left + frame.right) / 2, frame.bottom - 1);
+      ReleaseDC(nullptr, screen);
+      test::CloseBox(window);
+    });
+    box.DoModal(nullptr);
+    ASSERT_EQ(corners.size(), 4u);
+    EXPECT_EQ(left_edge, bottom_edge) << "one frame colour all round";
+    for (size_t i = 0; i < corners.size(); ++i)
+      EXPECT_EQ(corners[i], left_edge) << "corner " << i << ": " << std::hex << corners[i];
+  }
+}
+
 TEST_F(MessageBoxTest, CentredOnAShownOwnerElseOnTheWorkArea) {
   RECT work;
   ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
