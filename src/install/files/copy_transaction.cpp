@@ -11,6 +11,7 @@
 #include "common/wstr.h"
 #include "install/files/file_compare.h"
 #include "install/files/pending_renames.h"
+#include "install/procedure/install_steps.h"
 
 namespace norvale {
 namespace {
@@ -88,6 +89,41 @@ void WithdrawRestartReplacements(const std::vector<std::wstring>& staged) {
   const size_t before = list.pairs.size();
   list.pairs.erase(std::remove_if(list.pairs.begin(), list.pairs.end(), ours), list.pairs.end());
   if (list.pairs.size() != before) WritePendingRenames(list);
+}
+
+// A journal lives in the install folder, which a user may be able to write:
+// every entry must name something inside the install folder, the way this
+// code writes it, or the elevated installer would delete or move what a
+// stranger chose.
+bool IsUpChain(const std::wstring& path) {
+  if (path == L".") return true;
+  for (size_t at = 0; at < path.size(); at += 3)
+    if (path.compare(at, 2, L"..") != 0 || (at + 2 < path.size() && path[at + 2] != L'\\'))
+      return false;
+  return !path.empty();
+}
+
+bool IsBackupName(const std::wstring& name) {
+  return name.size() > 4 && name.compare(name.size() - 4, 4, L".old") == 0 &&
+         name.find_first_not_of(L"0123456789") == name.size() - 4;
+}
+
+bool EntryStaysInside(const JournalEntry& entry, const std::wstring& install_folder) {
+  switch (entry.kind) {
+    case kFolderMade:
+      return IsContainedRelativePath(entry.first);
+    case kFileAdded:
+      return IsContainedRelativePath(entry.first);
+    case kFileAside:
+    case kFileCopied:
+      return IsBackupName(entry.first) && IsContainedRelativePath(entry.second);
+    case kRestartStaged:
+      return entry.first.size() > install_folder.size() &&
+             ToLower(entry.first.substr(0, install_folder.size())) == ToLower(install_folder) &&
+             IsContainedRelativePath(entry.first.substr(install_folder.size()));
+    default:
+      return false;
+  }
 }
 
 // Undoes the journal's steps, last first. True when every earlier file is
@@ -171,7 +207,12 @@ bool CCopyTransaction::RecoverInterrupted(const std::wstring& install_folder) {
   bool restored = true;
   if (ReadFileBytes(rollback + kJournalName, &bytes)) {
     if (!ParseJournal(bytes, &entries)) return false;
+    // The install folder and its parents, made by the run, come first.
     const std::vector<JournalEntry> outer = OuterFolders(&entries);
+    for (const JournalEntry& entry : outer)
+      if (!IsUpChain(entry.first)) return false;
+    for (const JournalEntry& entry : entries)
+      if (!EntryStaysInside(entry, folder)) return false;
     restored = UndoJournal(folder, rollback, entries);
     // Backups that could not be put back stay for the administrator.
     if (!restored) return false;

@@ -179,5 +179,39 @@ TEST_F(CopyTransactionTest, AHalfWrittenJournalLineIsIgnored) {
   EXPECT_EQ(test::TreeDifferences(before, test::TreeOf(install_)), L"");
 }
 
+// A journal a stranger wrote into a folder they could write: no entry may
+// make the elevated installer delete, move or remove anything outside the
+// install folder. Each row is one planted line; the journal is refused whole.
+TEST_F(CopyTransactionTest, AJournalNamingAnythingOutsideIsRefused) {
+  const std::wstring victim = scratch_ / L"victim.txt";
+  ASSERT_TRUE(WriteBytes(victim, "someone else's"));
+  const std::wstring outside_folder = scratch_ / L"outside";
+  const std::string victim_utf8 = WideToUtf8(victim);
+  const struct {
+    const char* why;
+    std::string line;
+  } rows[] = {
+      {"an added file that climbs out", "F\t..\\victim.txt\n"},
+      {"an added file by absolute path", "F\t" + victim_utf8 + "\n"},
+      {"a moved-aside file put back outside", "B\t1.old\t..\\victim.txt\n"},
+      {"a backup name that climbs", "B\t..\\..\\victim.txt\tmain.exe\n"},
+      {"a staged file outside the install folder", "S\t" + victim_utf8 + "\tmain.exe\n"},
+      {"a made folder outside", "D\t..\\outside\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.why);
+    ASSERT_TRUE(CreateDirectoryW(outside_folder.c_str(), nullptr) ||
+                GetLastError() == ERROR_ALREADY_EXISTS);
+    ASSERT_TRUE(CreateDirectoryW(Rollback().c_str(), nullptr) ||
+                GetLastError() == ERROR_ALREADY_EXISTS);
+    ASSERT_TRUE(WriteBytes(Rollback() + L"\\1.old", "planted"));
+    ASSERT_TRUE(WriteBytes(Rollback() + L"\\journal.log", row.line));
+    EXPECT_FALSE(CCopyTransaction::RecoverInterrupted(install_));
+    EXPECT_EQ(ReadBytes(victim), "someone else's");
+    EXPECT_TRUE(Exists(outside_folder));
+    EXPECT_EQ(ReadBytes(install_ + L"\\main.exe"), "old main");
+  }
+}
+
 }  // namespace
 }  // namespace norvale
