@@ -38,6 +38,12 @@ void CSomClickable::OnClicked() {
   if (manager_) manager_->SendCommand(this, 0, id_);
 }
 
+void CSomClickable::OnKeyActivate(int) {
+  // The manager offers only available stops; a key that races a disable
+  // must still not act for a button that no longer takes clicks.
+  if (IsVisible() && IsEnabled()) OnClicked();
+}
+
 void CSomClickable::OnMouseEnter(POINT) {
   hover_ = true;
   Redraw();

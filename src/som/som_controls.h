@@ -43,6 +43,8 @@ class CSomClickable : public CSomWnd {
   void OnCaptureLost() override;
   void OnMouseEnter(POINT point) override;
   void OnMouseLeave() override;
+  int FocusStops() const override { return 1; }
+  void OnKeyActivate(int stop) override;
 
   bool hovered() const { return hover_; }
   bool pressed() const { return pressed_; }

@@ -35,6 +35,11 @@ void CSomWndManager::RemoveElement(CSomWnd* element) {
     hover_ = nullptr;
     element->OnMouseLeave();
   }
+  if (focus_ == element) {
+    InvalidateFocusRing();
+    focus_ = nullptr;
+  }
+  tab_order_.erase(std::remove(tab_order_.begin(), tab_order_.end(), element), tab_order_.end());
   elements_.erase(std::remove(elements_.begin(), elements_.end(), element), elements_.end());
 }
 
@@ -65,11 +70,14 @@ void CSomWndManager::ApplyRect(CSomWnd* element, const RECT& next) {
   const RECT old = element->rect();
   if (EqualRect(&old, &next)) return;
   const bool visible = element->IsVisible() && host_;
+  // The ring lies outside the element: its old place is not the element's.
+  if (element == focus_) InvalidateFocusRing();
   if (visible) InvalidateRect(host_, &old, FALSE);
   element->set_rect(next);
   if (old.left != next.left || old.top != next.top) element->OnMove(next.left, next.top);
   const int cx = next.right - next.left, cy = next.bottom - next.top;
   if (old.right - old.left != cx || old.bottom - old.top != cy) element->OnSize(cx, cy);
+  if (element == focus_) InvalidateFocusRing();
   if (visible) {
     InvalidateRect(host_, &next, FALSE);
     if (draw_immediately_ && redraw_enabled_) UpdateWindow(host_);
@@ -95,6 +103,9 @@ void CSomWndManager::RedrawElement(CSomWnd* element, const RECT* rect, bool forc
   if (!redraw_enabled_ || !host_) return;
   // A host not on screen yet (still being built) is painted whole when shown.
   if (!IsWindowVisible(host_)) return;
+  // Hidden, disabled or changed, the focused element's ring may have to go
+  // or move; it lies outside the element, so only a repaint of its place does.
+  if (element == focus_) InvalidateFocusRing();
   const bool visible = element->IsVisible();
   bool background = force_background;
   if (visible) {
@@ -118,6 +129,8 @@ void CSomWndManager::RedrawElement(CSomWnd* element, const RECT* rect, bool forc
   if (!dc) return;
   IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
   PaintElement(dc, element, visible, background, false, part);
+  // A link's ring crosses its own text element; the element just covered it.
+  PaintFocusRingOn(dc);
   ReleaseDC(host_, dc);
 }
 
@@ -189,6 +202,7 @@ void CSomWndManager::Paint(HDC hdc, const RECT& rect) {
   PaintBackground(hdc, &rect);
   PaintElements(hdc, &rect);
   RestoreDC(hdc, saved);
+  PaintFocusRingOn(hdc);
 }
 
 CSomWnd* CSomWndManager::ElementAt(POINT p) const {
@@ -272,6 +286,10 @@ void CSomWndManager::OnHostDestroyed() {
     element->Reset();
   }
   elements_.clear();
+  tab_order_.clear();
+  focus_ = nullptr;
+  focus_stop_ = 0;
+  cues_shown_ = false;
   // Elements may be created again on a new window: stale tools would keep their
   // keys taken there and no tooltip would ever show.
   ForgetTools();
@@ -288,6 +306,7 @@ bool CSomWndManager::ProcessMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM l
     host_ = hwnd;
     SetTimer(hwnd, kSomTickTimer, kSomTickMs, nullptr);
   }
+  if (ProcessKeyboardMessage(msg, wparam, lparam, result)) return true;
   const POINT point = {GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
   switch (msg) {
     case WM_DESTROY:

@@ -82,7 +82,38 @@ class CSomWndManager : public ISomWndManager, public CSomToolTipAdpater {
   CSomWnd* hover_element() const { return hover_; }
   const std::vector<CSomWnd*>& elements() const { return elements_; }
 
+  // Keyboard focus. The tab order lists elements (each offers its own stops);
+  // empty means the stacking order. The focus may rest on a stop that is not
+  // available now (a disabled button): it shows no ring and Space/Enter do
+  // nothing there, and Tab moves on from its place.
+  void SetTabOrder(std::vector<CSomWnd*> order) { tab_order_ = std::move(order); }
+  void SetFocusElement(CSomWnd* element, int stop = 0);
+  CSomWnd* focus_element() const { return focus_; }
+  int focus_stop() const { return focus_stop_; }
+  // Tab or Shift+Tab; false when no stop can take the focus.
+  bool MoveFocus(bool backward);
+  // Whether the focus ring is shown: after the first keyboard use, as long as
+  // the window has the keyboard and the focused stop is available.
+  bool FocusRingShown() const;
+  bool focus_cues_shown() const { return cues_shown_; }
+
  private:
+  struct FocusStop {
+    CSomWnd* element;
+    int stop;
+  };
+  std::vector<FocusStop> FocusStops() const;
+  static bool StopAvailable(const FocusStop& stop);
+  // Where the focused stop lies (client coordinates), available or not.
+  bool FocusPlace(RECT* target) const;
+  // The ring's target in client coordinates; false when none is to be drawn.
+  bool FocusTarget(RECT* target) const;
+  void InvalidateFocusRing();
+  void PaintFocusRingOn(HDC hdc);
+  void ShowFocusCues();
+  bool OnKeyDown(WPARAM key, LPARAM flags);
+  bool ProcessKeyboardMessage(UINT msg, WPARAM wparam, LPARAM lparam, LRESULT& result);
+
   void PaintElement(HDC window_dc, CSomWnd* element, bool visible, bool background, bool exclude,
                     int part);
   void Paint(HDC hdc, const RECT& rect);
@@ -98,6 +129,10 @@ class CSomWndManager : public ISomWndManager, public CSomToolTipAdpater {
   std::vector<CSomWnd*> elements_;
   CSomWnd* capture_ = nullptr;
   CSomWnd* hover_ = nullptr;
+  std::vector<CSomWnd*> tab_order_;
+  CSomWnd* focus_ = nullptr;
+  int focus_stop_ = 0;
+  bool cues_shown_ = false;
 };
 
 }  // namespace norvale

@@ -193,6 +193,31 @@ void CSomTextWnd::OnCaptureLost() {
   if (hover_ != -1) Activate(runs_[hover_].markup.link);
 }
 
+int CSomTextWnd::LinkRun(int stop) const {
+  int seen = 0;
+  for (size_t i = 0; i < runs_.size(); ++i) {
+    if (!IsLink(static_cast<int>(i))) continue;
+    if (seen++ == stop) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int CSomTextWnd::FocusStops() const {
+  int links = 0;
+  for (size_t i = 0; i < runs_.size(); ++i) links += IsLink(static_cast<int>(i)) ? 1 : 0;
+  return links;
+}
+
+RECT CSomTextWnd::FocusRect(int stop) const {
+  const int run = LinkRun(stop);
+  return run == -1 ? RECT{0, 0, Width(), Height()} : runs_[run].rect;
+}
+
+void CSomTextWnd::OnKeyActivate(int stop) {
+  const int run = LinkRun(stop);
+  if (run != -1 && IsVisible() && IsEnabled()) Activate(runs_[run].markup.link);
+}
+
 void CSomTextWnd::Activate(const std::wstring& target) {
   long id = 0;
   if (ParseButtonTarget(target, &id)) {

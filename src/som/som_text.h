@@ -51,8 +51,14 @@ class CSomTextWnd : public CSomWnd {
   bool OnLButtonDblClk(POINT point) override { return OnLButtonDown(point); }
   bool OnMouseMove(POINT point) override;
   void OnMouseLeave() override;
+  // One stop per link, in reading order.
+  int FocusStops() const override;
+  RECT FocusRect(int stop) const override;
+  void OnKeyActivate(int stop) override;
 
  private:
+  // The run of the n-th link, or -1.
+  int LinkRun(int stop) const;
   HFONT RunFont(const Run& run) const;
   int RunAt(POINT point) const;
   bool IsLink(int index) const { return index >= 0 && !runs_[index].markup.link.empty(); }

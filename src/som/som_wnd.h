@@ -44,6 +44,12 @@ class CSomWnd {
   virtual void OnMouseEnter(POINT) {}
   virtual void OnMouseLeave() {}
   virtual void GetToolTipText(int /*tool_id*/, NMTTDISPINFOW* /*info*/) {}
+  // Keyboard: how many places the focus can stop at in the element (a button
+  // one, a text one per link), where stop n lies (element coordinates) and
+  // what Space or Enter does there: what a click does.
+  virtual int FocusStops() const { return 0; }
+  virtual RECT FocusRect(int /*stop*/) const { return {0, 0, Width(), Height()}; }
+  virtual void OnKeyActivate(int /*stop*/) {}
 
   void Create(ISomWndManager* manager, uintptr_t value1, uintptr_t value2, int x, int y, int cx,
               int cy, UINT id, uint32_t flags);

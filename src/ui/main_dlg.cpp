@@ -19,6 +19,7 @@
 #include "ui/message_box.h"
 #include "ui/window_colours.h"
 #include "ui/window_install_host.h"
+#include "ui/window_keys.h"
 #include "ui/window_placement.h"
 
 namespace norvale {
@@ -146,6 +147,27 @@ void CMainDlg::CreateElements() {
   caption_.SetDefaultColor(kCaptionColour);
   caption_.SetText(config.GetText(L"intstalling_text").c_str());
   caption_.Create(this, 0, 0, 0, 0, 0, 0, 0, kSomAutoSize);
+
+  // Reading order, top right first, then the rows, then the window's own
+  // buttons; the install button is where Enter acts first.
+  SetTabOrder({&language_button_, &licence_box_, &licence_line_, &experience_box_,
+               &experience_line_, &options_button_, &install_button_, &close_button_});
+  SetFocusElement(&install_button_);
+}
+
+void CMainDlg::OnEscape() {
+  const bool options_shown = options_.m_hWnd && IsWindowVisible(options_.m_hWnd);
+  const bool close_available = close_button_.IsVisible() && close_button_.IsEnabled();
+  switch (DecideMainEscape(options_shown, close_available)) {
+    case EscapeAction::kCloseOptions:
+      ToggleOptions();
+      break;
+    case EscapeAction::kClose:
+      OnCommand(kCloseCommand);
+      break;
+    case EscapeAction::kNothing:
+      break;
+  }
 }
 
 void CMainDlg::OnCreate() {
@@ -455,6 +477,11 @@ bool CMainDlg::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM l
     case WM_TIMER:
       if (wparam != kEndOfInstallTimer) return false;
       OnEndOfInstall();
+      return true;
+    case WM_KEYDOWN:
+      // The manager took Tab, Space and Enter; a held Esc acts once.
+      if (wparam != VK_ESCAPE || (lparam & (1 << 30))) return false;
+      OnEscape();
       return true;
     case WM_LBUTTONDOWN:
       // Not taken by an element: the background drags the window.

@@ -78,6 +78,7 @@ class CMainDlg : public CWindowImpl<CMainDlg>, public CSomWndManager, public CMe
   // The caption says the install is done while the window finishes.
   void ShowFinished();
   void ToggleOptions();
+  void OnEscape();
   void ShowLanguageMenu();
   void OnLanguageChosen(size_t index);
   void FollowWithShadow();

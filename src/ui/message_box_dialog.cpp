@@ -70,6 +70,13 @@ bool CMsgBoxDialog::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wparam, LPA
         return true;
       }
       return false;
+    case WM_KEYDOWN:
+      // The manager took Tab, Space and Enter. Esc is what closing the box
+      // gives (OK for a box with one button), not Cancel regardless.
+      if (wparam != VK_ESCAPE || (lparam & (1 << 30))) return false;
+      EndDialog(hwnd, result_);
+      result = 0;
+      return true;
     case WM_LBUTTONDOWN:
       // No element took the press: the background drags the box.
       ::SendMessageW(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
@@ -116,6 +123,8 @@ void CMsgBoxDialog::CreateButtons() {
         plans[i].visible ? MessageBoxCaption(static_cast<int>(plans[i].id)) : std::wstring();
     button.SetText(caption.c_str());
   }
+  // Enter answers with the first button shown, as the system's box does.
+  SetFocusElement(ok_cancel ? &buttons_[1] : &buttons_[2]);
 }
 
 void CMsgBoxDialog::FitToLines(HWND hwnd) {

@@ -18,6 +18,7 @@
 #include "install/procedure/reference_tree.h"
 #include "support/run_program.h"
 #include "support/test_paths.h"
+#include "ui/main_window_points.h"
 #include "ui/window_driver.h"
 
 namespace norvale {
@@ -25,6 +26,9 @@ namespace {
 
 using test::ClickClient;
 using test::StartedProgram;
+using test::ClientHeight;
+using test::kLicenceRowY;
+using test::LicenceBoxX;
 using test::WaitUntil;
 
 constexpr DWORD kWindowLimitMs = 90000;
@@ -40,7 +44,6 @@ constexpr POINT kInstallButton = {276, 328};
 constexpr POINT kOptionsArrow = {531, 415};
 constexpr POINT kCloseButton = {531, 21};
 constexpr POINT kLanguageButton = {489, 21};
-constexpr int kLicenceRowY = 36 + 328 + 8;  // through the middle of the licence box
 constexpr int kExperienceRowY = kLicenceRowY + 17 + 5;
 constexpr int kProgressRowY = 272;           // through the progress bar while installing
 // The background's frame colour, which runs along the window's bottom edge.
@@ -64,22 +67,6 @@ Session StartInteractive() {
   // Let the first paint and the shadow settle before reading the screen.
   Sleep(700);
   return session;
-}
-
-int ClientHeight(HWND window) {
-  RECT client = {};
-  GetClientRect(window, &client);
-  return client.bottom;
-}
-
-// The licence box is the first thing left of centre on its row that is not
-// background.
-int LicenceBoxX(HWND main) {
-  const COLORREF background = test::ClientPixel(main, 12, kLicenceRowY);
-  for (int x = 12; x < 276; ++x) {
-    if (test::ClientPixel(main, x, kLicenceRowY) != background) return x + 8;
-  }
-  return -1;
 }
 
 std::optional<DWORD> ExperienceConsent() {

@@ -104,6 +104,18 @@ void PressKey(WORD virtual_key) {
   Sleep(80);
 }
 
+void PressChord(WORD modifier, WORD virtual_key) {
+  INPUT input[4] = {};
+  const WORD keys[4] = {modifier, virtual_key, virtual_key, modifier};
+  for (int i = 0; i < 4; ++i) {
+    input[i].type = INPUT_KEYBOARD;
+    input[i].ki.wVk = keys[i];
+    if (i >= 2) input[i].ki.dwFlags = KEYEVENTF_KEYUP;
+  }
+  SendInput(4, input, sizeof(INPUT));
+  Sleep(80);
+}
+
 COLORREF ScreenPixel(POINT screen) {
   HDC dc = GetDC(nullptr);
   COLORREF colour = GetPixel(dc, screen.x, screen.y);

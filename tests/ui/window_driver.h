@@ -50,6 +50,8 @@ void ClickAt(POINT screen);
 void ClickClient(HWND window, int x, int y);
 // A key press and release.
 void PressKey(WORD virtual_key);
+// A key pressed while a modifier (VK_SHIFT, VK_MENU) is held.
+void PressChord(WORD modifier, WORD virtual_key);
 
 // The colour of a screen pixel, and of a pixel of a window's client area.
 COLORREF ScreenPixel(POINT screen);

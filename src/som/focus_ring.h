@@ -1,0 +1,18 @@
+// The skin's keyboard focus ring: a dark ring with a white inner line drawn
+// just outside what has the focus, so it reads on the white panels and on the
+// dark title band alike (never the system's dotted rectangle).
+#pragma once
+
+#include <windows.h>
+
+namespace norvale {
+
+constexpr COLORREF kSomFocusRingColour = 0x964A0A;
+// How far the ring's outer edge lies outside what it surrounds.
+constexpr int kSomFocusRingOutset = 3;
+
+// The pixels the ring around `target` covers (client coordinates).
+RECT FocusRingBounds(const RECT& target);
+void PaintFocusRing(HDC hdc, const RECT& target);
+
+}  // namespace norvale

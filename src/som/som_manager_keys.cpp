@@ -1,0 +1,143 @@
+// Element manager, keyboard side: the focus and its stops, Tab and Space or
+// Enter, and the focus ring that shows once the keyboard has been used (the
+// system's UISF_HIDEFOCUS state, followed through WM_UPDATEUISTATE).
+#include "som/focus_ring.h"
+#include "som/keyboard_focus.h"
+#include "som/som_manager.h"
+
+namespace norvale {
+
+std::vector<CSomWndManager::FocusStop> CSomWndManager::FocusStops() const {
+  std::vector<FocusStop> stops;
+  for (CSomWnd* element : tab_order_.empty() ? elements_ : tab_order_) {
+    const int count = element->FocusStops();
+    for (int i = 0; i < count; ++i) stops.push_back({element, i});
+  }
+  return stops;
+}
+
+bool CSomWndManager::StopAvailable(const FocusStop& stop) {
+  const CSomWnd* element = stop.element;
+  return element->manager() && element->IsVisible() && element->IsEnabled() &&
+         stop.stop < element->FocusStops();
+}
+
+void CSomWndManager::SetFocusElement(CSomWnd* element, int stop) {
+  if (element == focus_ && stop == focus_stop_) return;
+  InvalidateFocusRing();
+  focus_ = element;
+  focus_stop_ = stop;
+  InvalidateFocusRing();
+}
+
+bool CSomWndManager::MoveFocus(bool backward) {
+  const std::vector<FocusStop> stops = FocusStops();
+  std::vector<bool> available;
+  int current = -1;
+  for (size_t i = 0; i < stops.size(); ++i) {
+    available.push_back(StopAvailable(stops[i]));
+    if (stops[i].element == focus_ && stops[i].stop == focus_stop_) current = static_cast<int>(i);
+  }
+  const int next = NextFocusStop(available, current, backward);
+  if (next == -1) return false;
+  SetFocusElement(stops[next].element, stops[next].stop);
+  return true;
+}
+
+bool CSomWndManager::FocusPlace(RECT* target) const {
+  if (!focus_ || !host_) return false;
+  *target = focus_->FocusRect(focus_stop_);
+  OffsetRect(target, focus_->rect().left, focus_->rect().top);
+  return true;
+}
+
+bool CSomWndManager::FocusTarget(RECT* target) const {
+  return focus_ && StopAvailable({focus_, focus_stop_}) && FocusPlace(target);
+}
+
+bool CSomWndManager::FocusRingShown() const {
+  RECT target;
+  return cues_shown_ && GetFocus() == host_ && FocusTarget(&target);
+}
+
+void CSomWndManager::InvalidateFocusRing() {
+  // Mouse users never see a ring: nothing of theirs is repainted for one.
+  // The place counts even when the stop is no longer available: a ring may
+  // still be on the screen there.
+  RECT target;
+  if (!cues_shown_ || !FocusPlace(&target)) return;
+  const RECT bounds = FocusRingBounds(target);
+  InvalidateRect(host_, &bounds, FALSE);
+}
+
+void CSomWndManager::PaintFocusRingOn(HDC hdc) {
+  RECT target;
+  if (FocusRingShown() && FocusTarget(&target)) PaintFocusRing(hdc, target);
+}
+
+void CSomWndManager::ShowFocusCues() {
+  if (cues_shown_) return;
+  cues_shown_ = true;
+  InvalidateFocusRing();
+  // The system keeps the same state for the window; it answers with
+  // WM_UPDATEUISTATE, which finds the cues shown already.
+  ::SendMessageW(host_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+}
+
+bool CSomWndManager::OnKeyDown(WPARAM key, LPARAM flags) {
+  const bool shift = GetKeyState(VK_SHIFT) < 0;
+  const bool alt = GetKeyState(VK_MENU) < 0;
+  const bool repeat = (flags & (1 << 30)) != 0;
+  switch (DecideSomKey(static_cast<UINT>(key), shift, alt, repeat)) {
+    case SomKeyAction::kNextStop:
+    case SomKeyAction::kPreviousStop: {
+      ShowFocusCues();
+      const bool backward = shift;
+      MoveFocus(backward);
+      return true;
+    }
+    case SomKeyAction::kActivate: {
+      ShowFocusCues();
+      if (!focus_ || !StopAvailable({focus_, focus_stop_})) return true;
+      // Last: the command may end the window and with it this manager's state.
+      focus_->OnKeyActivate(focus_stop_);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+bool CSomWndManager::ProcessKeyboardMessage(UINT msg, WPARAM wparam, LPARAM lparam,
+                                            LRESULT& result) {
+  switch (msg) {
+    case WM_GETDLGCODE:
+      // A dialog host has no controls: its keys come here instead of being
+      // turned into IDOK and IDCANCEL by the dialog manager.
+      result = DLGC_WANTALLKEYS;
+      return true;
+    case WM_KEYDOWN:
+      if (!OnKeyDown(wparam, lparam)) return false;
+      result = 0;
+      return true;
+    case WM_UPDATEUISTATE:
+      if (HIWORD(wparam) & UISF_HIDEFOCUS) {
+        const WORD action = LOWORD(wparam);
+        if (action == UIS_SET || action == UIS_CLEAR) {
+          InvalidateFocusRing();
+          cues_shown_ = action == UIS_CLEAR;
+          InvalidateFocusRing();
+        }
+      }
+      return false;  // the system keeps its copy of the state too
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      // The ring shows only while the window has the keyboard.
+      InvalidateFocusRing();
+      return false;
+    default:
+      return false;
+  }
+}
+
+}  // namespace norvale

@@ -1,0 +1,147 @@
+// Installer.exe driven from the keyboard alone, with real key input on the
+// display: the focus ring shows only after the first key, Tab visits the
+// elements in reading order and passes over the install button while the
+// licence is not accepted, Enter installs only with it accepted, Esc folds
+// the options panel before it closes, and Alt+F4 closes.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <optional>
+
+#include "common/folders.h"
+#include "common/result_codes.h"
+#include "som/focus_ring.h"
+#include "support/test_paths.h"
+#include "ui/main_window_points.h"
+#include "ui/window_driver.h"
+
+namespace norvale {
+namespace {
+
+using test::PressKey;
+using test::ClientHeight;
+using test::kLicenceRowY;
+using test::LicenceBoxX;
+using test::WaitUntil;
+
+constexpr DWORD kWindowLimitMs = 90000;
+constexpr DWORD kInstallLimitMs = 240000;
+const wchar_t kMainClass[] = L"VXNorvaleInstallerClass";
+const wchar_t kOptionsClass[] = L"VXNorvaleInstallerOptionsClass";
+
+// The ring's dark band right of an element whose right edge is known from the
+// layout: the close button ends 10 pixels from the right edge, the language
+// button 20 pixels before the close button, the options button 10 from the
+// right edge; the licence box is found on its row.
+constexpr POINT kRightOfClose = {552 - 10 + 1, 21};
+constexpr POINT kRightOfLanguage = {552 - 10 - 22 - 20 + 1, 21};
+constexpr POINT kRightOfOptions = {552 - 10 + 1, 415};
+
+struct Session {
+  test::StartedProgram program;
+  HWND main = nullptr;
+};
+
+Session Start() {
+  Session session;
+  session.program = test::StartProgram(test::BinFile(L"Installer.exe"), L"");
+  if (session.program.process)
+    session.main = test::WaitForVisibleWindow(session.program, kMainClass, kWindowLimitMs);
+  Sleep(700);
+  if (session.main) SetForegroundWindow(session.main);
+  Sleep(200);
+  return session;
+}
+
+bool RingAt(HWND main, POINT p) { return test::ClientPixel(main, p.x, p.y) == kSomFocusRingColour; }
+
+void Tabs(int count) {
+  for (int i = 0; i < count; ++i) PressKey(VK_TAB);
+  Sleep(150);
+}
+
+TEST(KeyboardTest, InstallFromTheKeyboardWithTheLicenceGateHolding) {
+  Session session = Start();
+  ASSERT_NE(session.main, nullptr) << "no main window";
+  HWND main = session.main;
+
+  // Mouse users see today's window: no ring anywhere it could be.
+  for (POINT p : {kRightOfClose, kRightOfLanguage, kRightOfOptions})
+    EXPECT_FALSE(RingAt(main, p)) << "a ring before any key at " << p.x << "," << p.y;
+
+  // The licence unticked (by the mouse), Enter on the install button, where
+  // the focus starts, installs nothing.
+  const int box_x = LicenceBoxX(main);
+  ASSERT_GT(box_x, 0);
+  const COLORREF ticked = test::ClientPixel(main, box_x, kLicenceRowY);
+  test::ClickClient(main, box_x, kLicenceRowY);
+  PressKey(VK_RETURN);
+  Sleep(1500);
+  EXPECT_EQ(ClientHeight(main), 434) << "Enter installed without the licence accepted";
+
+  // Tab moves on from the install button's place: the close button, then the
+  // language button, then the licence box, which Space ticks again.
+  Tabs(1);
+  EXPECT_TRUE(RingAt(main, kRightOfClose)) << "no ring on the close button after Tab";
+  Tabs(1);
+  EXPECT_TRUE(RingAt(main, kRightOfLanguage)) << "no ring on the language button";
+  EXPECT_FALSE(RingAt(main, kRightOfClose)) << "the old ring stayed";
+  Tabs(1);
+  PressKey(VK_SPACE);
+  Sleep(300);
+  EXPECT_EQ(test::ClientPixel(main, box_x, kLicenceRowY), ticked) << "Space did not tick the box";
+
+  // Its two links, the experience box and its link, then the options button:
+  // Enter unfolds the panel, Esc folds it and leaves the window up.
+  Tabs(5);
+  EXPECT_TRUE(RingAt(main, kRightOfOptions)) << "the options button is not fifth after the box";
+  PressKey(VK_RETURN);
+  EXPECT_TRUE(WaitUntil(
+      [&] { return test::VisibleWindowOf(session.program.pid, kOptionsClass) != nullptr; }, 5000))
+      << "Enter did not unfold the options";
+  PressKey(VK_ESCAPE);
+  EXPECT_TRUE(WaitUntil(
+      [&] { return test::VisibleWindowOf(session.program.pid, kOptionsClass) == nullptr; }, 5000))
+      << "Esc did not fold the options";
+  EXPECT_TRUE(IsWindowVisible(main)) << "Esc closed the window with the panel open";
+
+  // The install button, now accepted: Enter installs into the default folder.
+  Tabs(1);
+  PressKey(VK_RETURN);
+  EXPECT_TRUE(WaitUntil([&] { return ClientHeight(main) == 366; }, 10000))
+      << "Enter on the install button did not install";
+  // While it runs Esc does nothing: the close button cannot be used.
+  PressKey(VK_ESCAPE);
+  auto code = test::WaitForExit(session.program.process.get(), kInstallLimitMs);
+  ASSERT_TRUE(code.has_value()) << "the installer did not end";
+  EXPECT_EQ(*code, static_cast<DWORD>(kResultOk));
+  EXPECT_TRUE(IsDirectory(DefaultInstallFolder()));
+}
+
+TEST(KeyboardTest, EscAndAltF4CloseAndInstallNothing) {
+  struct Row {
+    const char* why;
+    WORD modifier;
+    WORD key;
+  } rows[] = {
+      {"Esc acts as the close button", 0, VK_ESCAPE},
+      {"Alt+F4 closes", VK_MENU, VK_F4},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    Session session = Start();
+    ASSERT_NE(session.main, nullptr);
+    if (row.modifier) {
+      test::PressChord(row.modifier, row.key);
+    } else {
+      PressKey(row.key);
+    }
+    auto code = test::WaitForExit(session.program.process.get(), 60000);
+    EXPECT_EQ(code, std::optional<DWORD>(kResultOk));
+    EXPECT_FALSE(IsDirectory(DefaultInstallFolder())) << "closing installed something";
+  }
+}
+
+}  // namespace
+}  // namespace norvale
