@@ -4,8 +4,11 @@
 # from the same source as the installer's 7z.dll, extracting the same archive,
 # then xcopy /e of the tree, under the same Wine), the native floor (Debian's
 # 7zz plus a plain copy) and an NSIS installer of the same files (LZMA solid,
-# silent) under the same Wine. Every Wine run gets a fresh copy of the
-# template prefix; the table shows the median of the runs.
+# silent, built by tools/nsis_peer.py as the size test builds it) under the
+# same Wine. The installer runs with its install log, which splits its run
+# into start-up, payload, stopping the product, copy, final steps and the
+# fixed waits after them. Every Wine run gets a fresh copy of the template
+# prefix; the tables show the median of the runs.
 # Usage: bench/install/run.sh [build-folder] [runs]   (defaults: build, 5)
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
@@ -18,61 +21,49 @@ template=$("$repo/tools/wine-template.sh" win64)
 deps=$("$repo/tools/deps.sh" | tail -n 1)
 console7z=$deps/7zip/7zr.exe
 [ -f "$console7z" ] || { echo "no 7zr.exe in $deps (tools/deps.sh builds it)" >&2; exit 2; }
-work=$(mktemp -d "${TMPDIR:-/tmp}/norvale-bench.XXXXXX")
-prefix=""
-cleanup() {
-  [ -n "$prefix" ] && { WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true; rm -rf "$prefix"; }
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=bench/install/prefix.sh
+source "$(dirname "$0")/prefix.sh"
+bench_scratch norvale-bench
 # winemenubuilder would turn the installer's shortcuts into menu entries of this machine.
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY
 
-# The installer's own waits in a silent run where the product's service
-# program never starts: 1000 ms after the services step, then five more
-# 1000 ms pauses while progress goes 96 to 100. No other step of the silent
-# path sleeps (the report thread only runs after a failure).
-builtin_wait_ms=6000
+# The installer's fixed waits in a fresh silent install (the product's
+# service program starts, nothing of the product runs before): 1000 ms while
+# the maintenance script closes the running product, 1000 ms after the
+# services step, and the silent window's 5000 ms linger after the install.
+# No other step of the silent path sleeps on this run (the five more 1000 ms
+# pauses after the services step only come when the service program does not
+# start; the report thread only runs after a failure).
+builtin_wait_ms=7000
 
-# --- the NSIS peer of the same files
+# --- the NSIS peer of the same files (the same builder as the size test's)
 mkdir -p "$work/tree"
 7zz x -y -o"$work/tree" "$archive" >/dev/null
-cat > "$work/peer.nsi" <<NSI
-Unicode true
-SetCompressor /SOLID lzma
-RequestExecutionLevel admin
-SilentInstall silent
-OutFile "$work/peer.exe"
-InstallDir "C:\\Peer\\Vanta Security"
-Section
-  SetOutPath "\$INSTDIR"
-  File /r "$work/tree/*.*"
-SectionEnd
-NSI
-makensis -V1 "$work/peer.nsi" >/dev/null
+python3 "$repo/tools/nsis_peer.py" "$archive" "$work/peer.exe"
 files=$(find "$work/tree" -type f | wc -l)
 bytes=$(du -sb "$work/tree" | cut -f1)
 
 # One timed program: "<seconds> <peak KiB>" of the process /usr/bin/time waits for.
 timed() { /usr/bin/time -f "%e %M" -o "$work/time.txt" "$@" >/dev/null 2>&1; cat "$work/time.txt"; }
-# shellcheck source=bench/install/prefix.sh
-source "$(dirname "$0")/prefix.sh"
 
 : > "$work/installer.txt"; : > "$work/peer.txt"; : > "$work/native.txt"; : > "$work/fair.txt"
-: > "$work/work.txt"
+: > "$work/work.txt"; : > "$work/phases.txt"
 for i in $(seq "$runs"); do
   fresh_prefix
   cp "$installer" "$prefix/drive_c/Installer.exe"
   start=$(now)
-  read -r t m < <(timed wine "C:\\Installer.exe" '/s:C:\Apps\')
+  read -r t m < <(timed wine "C:\\Installer.exe" '/s:C:\Apps\' '/log:C:\install.log')
   n=$(find "$prefix/drive_c/Apps/Vanta Security" -type f | wc -l)
   echo "$t $m $n" >> "$work/installer.txt"
   # The installer's own work, measured: from its start to the last file it
   # wrote into the install folder; the fixed waits and the removal of the
   # work folder come after that.
-  awk -v s="$start" -v e="$(last_change "$prefix/drive_c/Apps/Vanta Security")" -v m="$m" -v n="$n" \
+  last=$(last_change "$prefix/drive_c/Apps/Vanta Security")
+  awk -v s="$start" -v e="$last" -v m="$m" -v n="$n" \
     'BEGIN {printf "%.2f %d %d\n", e - s, m, n}' >> "$work/work.txt"
+  split_log "$prefix/drive_c/install.log" "$start" "$(stat -c %.9Z "$prefix/drive_c/Apps/Vanta Security/updatecfg.ini")" "$t" \
+    >> "$work/phases.txt"
   drop_prefix
 
   fresh_prefix
@@ -81,7 +72,7 @@ for i in $(seq "$runs"); do
   read -r tx m < <(timed wine "C:\\7zr.exe" x -y '-oC:\x' 'C:\product.7z')
   read -r tc _ < <(timed wine xcopy /e /i /q /y 'C:\x' 'C:\copy')
   n=$(find "$prefix/drive_c/copy" -type f | wc -l)
-  awk -v a="$tx" -v b="$tc" -v m="$m" -v n="$n" 'BEGIN {printf "%.2f %d %d\n", a + b, m, n}' >> "$work/fair.txt"
+  awk -v a="$tx" -v b="$tc" -v m="$m" -v n="$n" 'BEGIN {printf "%.2f %d %d %.2f %.2f\n", a + b, m, n, a, b}' >> "$work/fair.txt"
   drop_prefix
 
   fresh_prefix
@@ -117,9 +108,39 @@ row "NSIS LZMA solid /S (Wine)" "$work/peer.txt"
 row "7zz x + cp -a (native floor)" "$work/native.txt"
 echo
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
-work_s=$(cut -d' ' -f1 "$work/work.txt" | median)
-fair_s=$(cut -d' ' -f1 "$work/fair.txt" | median)
+col() { cut -d' ' -f"$2" "$1" | median; }  # median of one column
+work_s=$(col "$work/work.txt" 1)
+fair_s=$(col "$work/fair.txt" 1)
 echo "Installer's work / fair floor: $(ratio "$work_s" "$fair_s") (goal: at most 0.80)"
+echo
+# The installer's run split by its own log, each part beside its floor where
+# one exists; medians of each column on their own, so they need not add up.
+x_s=$(col "$work/fair.txt" 4); c_s=$(col "$work/fair.txt" 5)
+phase() {  # name column [floor s]
+  local v; v=$(col "$work/phases.txt" "$2")
+  if [ -n "${3:-}" ]; then
+    printf "| %s | %s | %s | %s |\n" "$1" "$v" "$3" "$(ratio "$v" "$3")"
+  else
+    printf "| %s | %s | - | - |\n" "$1" "$v"
+  fi
+}
+echo "| part of the silent run | installer s | floor s | ratio |"
+echo "|---|---|---|---|"
+phase "start-up (process start to the payload step: configuration, checks, GDI+, COM)" 1
+phase "payload: codec library and temp.7z written from the mapped resources" 2
+phase "payload: extraction into the work folder (floor: 7zr.exe x)" 3 "$x_s"
+phase "payload: written + extracted (floor: 7zr.exe x)" 10 "$x_s"
+phase "stopping the product: seeds and maintenance script (fixed wait 1000 ms)" 4
+phase "copy into the install folder (floor: xcopy /e)" 5 "$c_s"
+phase "final steps: registration, components, manifest (last installed file)" 6
+phase "services step (fixed wait 1000 ms after it)" 7
+phase "silent window's linger (fixed 5000 ms) and the finish step" 8
+phase "end: report, tray and callback-server stop, work folder removed, exit" 9
+echo
+echo "| whole silent run | wall s | fixed waits s |"
+echo "|---|---|---|"
+echo "| Installer.exe /s (Wine) | $(col "$work/installer.txt" 1) | $(awk -v w=$builtin_wait_ms 'BEGIN {print w / 1000}') |"
+echo "| NSIS LZMA solid /S (Wine) | $(col "$work/peer.txt" 1) | 0 |"
 echo
 installer_bytes=$(stat -c %s "$installer") peer_bytes=$(stat -c %s "$work/peer.exe")
 echo "| program | bytes |"
@@ -128,4 +149,4 @@ echo "| Installer.exe | $installer_bytes |"
 echo "| NSIS installer | $peer_bytes |"
 echo "| product.7z (resource 501) | $(stat -c %s "$archive") |"
 echo
-echo "Installer.exe / NSIS installer: $(ratio "$installer_bytes" "$peer_bytes") (goal: at most 1.05)"
+echo "Installer.exe / NSIS installer: $(awk -v a="$installer_bytes" -v b="$peer_bytes" 'BEGIN {printf "%.3f", a / b}') (limit: at most 1.10, tested by installer_size_against_nsis)"

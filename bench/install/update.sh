@@ -16,18 +16,12 @@ runs=${3:-5}
 installer=$build/bin/Installer.exe
 [ -f "$installer" ] && [ -f "$other" ] || { echo "no $installer or $other" >&2; exit 2; }
 template=$("$repo/tools/wine-template.sh" win64)
-work=$(mktemp -d "${TMPDIR:-/tmp}/norvale-bench-update.XXXXXX")
-prefix=""
-cleanup() {
-  [ -n "$prefix" ] && { WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true; rm -rf "$prefix"; }
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=bench/install/prefix.sh
+source "$(dirname "$0")/prefix.sh"
+bench_scratch norvale-bench-update
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY
 
-# shellcheck source=bench/install/prefix.sh
-source "$(dirname "$0")/prefix.sh"
 
 # One update by `$1`: "<wall s> <start to last file s>".
 update_run() {

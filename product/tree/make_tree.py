@@ -167,12 +167,14 @@ def pack(args):
     temp = args.archive + ".tmp"
     if os.path.exists(temp):
         os.remove(temp)
-    # Level 5 in 4 MB LZMA2 chunks: about a tenth smaller than level 1, and
-    # the chunks let the extraction library decode on both cores, so the
-    # install extracts faster too; the build pays some seconds once. Measured
-    # against 2 MB chunks: 1 % smaller, as fast, 7 MB more decoder memory
-    # (8 MB chunks: another 0.5 % smaller, 11 MB more memory again).
-    command = [args.sevenzip, "a", "-t7z", "-mx=5", "-m0=lzma2:c=4m", "-ms=on",
+    # Level 9 in 4 MB LZMA2 chunks: the chunks let the extraction library
+    # decode on both cores (2 MB chunks: 1 % larger, as fast; 8 MB: 0.5 %
+    # smaller, 11 MB more decoder memory). Level 9 against level 5 in the same
+    # chunks: 210 KB (0.8 %) smaller, decoded at least as fast (its BCJ2
+    # filter gives the code less to decode), 4 s more of the build's processor
+    # time; the size is what keeps Installer.exe within 1.10 times the NSIS
+    # installer of the same files.
+    command = [args.sevenzip, "a", "-t7z", "-mx=9", "-m0=lzma2:c=4m", "-ms=on",
                "-mmt=%d" % args.threads, "-mtc=off", "-mta=off", "-bd", "-bso0", "-bsp0",
                temp] + sorted(os.listdir(args.staging))
     result = subprocess.run(command, cwd=args.staging)

@@ -4,7 +4,9 @@
 #include <new>
 #include <string>
 
+#include "common/install_log.h"
 #include "common/unique_handle.h"
+#include "common/wstr.h"
 #include "payload/archive_callbacks.h"
 #include "payload/archive_paths.h"
 #include "payload/file_streams.h"
@@ -34,7 +36,31 @@ CreateObjectFunc FindCreateObject() {
       reinterpret_cast<void*>(GetProcAddress(CodecLibrary().get(), "CreateObject")));
 }
 
+// Tells the 7z handler how many threads its decoder may use, so that the count
+// is ours and not whatever the library was built to pick. A library built
+// without threads has no ISetProperties; it still extracts, on one thread.
+bool SetDecoderThreads(IInArchive* archive, UInt32 threads) {
+  CMyComPtr<ISetProperties> properties;
+  if (archive->QueryInterface(IID_ISetProperties, reinterpret_cast<void**>(&properties)) != S_OK)
+    return false;
+  const wchar_t* names[] = {L"mt"};
+  PROPVARIANT value{};
+  value.vt = VT_UI4;
+  value.ulVal = threads;
+  return properties->SetProperties(names, &value, 1) == S_OK;
+}
+
 }  // namespace
+
+uint32_t ProcessorsOfThisProcess() {
+  DWORD_PTR process_mask = 0;
+  DWORD_PTR system_mask = 0;
+  uint32_t count = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask)) {
+    for (; process_mask != 0; process_mask &= process_mask - 1) ++count;
+  }
+  return count == 0 ? 1 : count;
+}
 
 bool LoadCodecLibrary(const wchar_t* path) {
   if (CodecLibrary()) return true;
@@ -60,7 +86,7 @@ int ExtractArchive(const wchar_t* archive_path, const wchar_t* output_folder,
 
 int ExtractArchiveFrom(HANDLE archive_file, const wchar_t* archive_path,
                        const wchar_t* output_folder, IExtractCallback* callback,
-                       std::vector<UniqueFile>* held_files) {
+                       std::vector<UniqueFile>* held_files, uint32_t decoder_threads) {
   const std::wstring folder = output_folder;
   CreateFolderTree(folder);
 
@@ -69,6 +95,14 @@ int ExtractArchiveFrom(HANDLE archive_file, const wchar_t* archive_path,
   CMyComPtr<IInArchive> archive;
   if (create_object(&kClsid7zFormat, &IID_IInArchive, reinterpret_cast<void**>(&archive)) != S_OK)
     return -1;
+
+  const UInt32 threads =
+      decoder_threads == kEveryProcessor ? ProcessorsOfThisProcess() : decoder_threads;
+  const bool threads_set = SetDecoderThreads(archive, threads);
+  LogEvent("payload", threads_set
+                          ? FormatW(L"extraction begins on up to %u decoder threads",
+                                    static_cast<unsigned>(threads))
+                          : std::wstring(L"extraction begins; the codec library picks its threads"));
 
   CInFileStream* in_stream = new (std::nothrow) CInFileStream;
   if (in_stream == nullptr) return -1;

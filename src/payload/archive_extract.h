@@ -52,12 +52,22 @@ bool FreeCodecLibrary();
 int ExtractArchive(const wchar_t* archive_path, const wchar_t* output_folder,
                    IExtractCallback* callback);
 
+// Asks for as many decoder threads as the process has processors.
+constexpr uint32_t kEveryProcessor = 0;
+
 // The same for an archive the caller holds open as `archive` (read from its
 // start; the handle stays the caller's); `archive_path` only names it to the
 // callback. With `held_files`, every file written stays open there, denying
 // writing and deletion to everyone else until the caller closes it; a file
-// that cannot be held so fails the extraction.
+// that cannot be held so fails the extraction. `decoder_threads` is what the
+// codec library is told it may use: its LZMA2 decoder works on that many
+// independent chunks at once, and then calls `callback` from those threads,
+// one call at a time and in item order.
 int ExtractArchiveFrom(HANDLE archive, const wchar_t* archive_path, const wchar_t* output_folder,
-                       IExtractCallback* callback, std::vector<UniqueFile>* held_files);
+                       IExtractCallback* callback, std::vector<UniqueFile>* held_files,
+                       uint32_t decoder_threads = kEveryProcessor);
+
+// The processors this process may run on (its affinity mask), at least one.
+uint32_t ProcessorsOfThisProcess();
 
 }  // namespace norvale

@@ -76,6 +76,17 @@ def archives(sevenzip, outdir):
             "climb_absolute.7z": renamed("climb_absolute.7z", "/payload_evil_absolute.txt"),
             "climb_drive.7z": renamed("climb_drive.7z", "C:\\payload_evil_drive.txt"),
         }
+        # Eight files of about 0.5 MB in LZMA2 blocks of 1 MB, each decodable on its
+        # own: what lets the decoder spread one archive over several threads.
+        chunks = os.path.join(work, "chunks")
+        os.makedirs(chunks)
+        rnd = random.Random(20261213)
+        for i in range(8):
+            text = b"".join(b"chunk %d line %06d\n" % (i, n) for n in range(16384))
+            write(os.path.join(chunks, "part%d.bin" % i), text + rnd.randbytes(len(text) // 2))
+        path = os.path.join(work, "chunked.7z")
+        run(sevenzip, "a", "-bd", "-m0=lzma2:c=1m", "-mmt=2", path, "part*.bin", cwd=chunks)
+        made["chunked.7z"] = path
         # Deleting every item leaves an archive without items.
         empty = archive("empty.7z", items=("root.txt",))
         run(sevenzip, "d", "-bd", empty, "root.txt", cwd=work)

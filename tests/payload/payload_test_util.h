@@ -24,6 +24,7 @@ enum FixtureId {
   kClimbNested7z,      // "a/../../payload_evil_nested.txt"
   kClimbAbsolute7z,    // "/payload_evil_absolute.txt"
   kClimbDrive7z,       // "C:\payload_evil_drive.txt"
+  kChunked7z,          // eight files in independent 1 MB LZMA2 blocks
 };
 
 // The bytes of one fixture resource of this test program.
