@@ -43,13 +43,21 @@ void CShell::CloseRunningProduct() {
   stopped_main_program_ = stopped_main_program_ || FindProcessId(L"VIRiziRozo.exe", main_program);
   // The tray closes itself and its windows in every session when asked; what
   // follows only deals with what did not listen.
-  if (ConnectTray() == kTrayRegistered) RequestTrayExit();
+  bool asked = false;
+  if (ConnectTray() == kTrayRegistered) {
+    RequestTrayExit();
+    asked = true;
+  }
   KillIfRunning(L"Mendbolt.exe");
   for (const CloseRow& row : kWindowsToClose) {
-    if (HWND window = FindWindowByClass(row.window_class))
+    if (HWND window = FindWindowByClass(row.window_class)) {
       PostMessageW(window, WM_CLOSE, 0, row.lparam);
+      asked = true;
+    }
   }
-  Sleep(1000);
+  // The second the product gets to close by itself; nothing to wait for when
+  // nothing was asked (a fresh install, or a product that is not running).
+  if (asked) Sleep(1000);
   bool killed = KillIfRunning(L"VIRiziRozo.exe");
   // The tray is about to be killed: its icon would stay behind as a dead one.
   if (HWND tray = FindWindowByClass(kTrayWindowClass)) {
