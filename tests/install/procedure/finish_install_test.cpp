@@ -204,6 +204,7 @@ TEST_F(FinishInstallTest, WithoutReadinessTheProductStartsAfterAboutTenSeconds) 
   start = GetTickCount();
   FinishInstall(nullptr, host);
   EXPECT_LT(GetTickCount() - start, 2000u);
+  EXPECT_EQ(StartsOnceEnded(), 2u);
   CloseHandle(ready);
 }
 

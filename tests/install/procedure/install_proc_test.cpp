@@ -5,7 +5,6 @@
 
 #include <windows.h>
 #include <shlobj.h>
-#include <shlwapi.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,7 +15,6 @@
 
 #include "common/result_codes.h"
 #include "common/unique_handle.h"
-#include "common/reg_key.h"
 #include "common/wstr.h"
 #include "config/installer_config.h"
 #include "install/procedure/install_proc.h"
@@ -437,23 +435,24 @@ TEST_F(InstallProcTest, TheFinalWaitEndsOnceTheServiceProgramRuns) {
 // A WM_QUIT from elsewhere ends the silent window's loop while the install
 // thread is still at work: the run still waits for the install and ends well.
 std::atomic<DWORD> g_silent_loop_thread{0};
+std::atomic<bool> g_step_returned{false};
 void PostStrayQuit(InstallStep, const InstallContext&) {
   PostThreadMessageW(g_silent_loop_thread.load(), WM_QUIT, 0, 0);
+  // The step goes on for a while after the quit, as a slow component would;
+  // a run that stopped waiting for the install would be back before it ends.
+  Sleep(500);
+  g_step_returned = true;
 }
 
 TEST_F(InstallProcTest, AStrayQuitMidInstallStillEndsWithTheWholeInstall) {
-  constexpr wchar_t kUninstall[] =
-      L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\NorvaleVantaSecurity";
-  SHDeleteKeyW(HKEY_LOCAL_MACHINE, kUninstall);
   g_silent_loop_thread = GetCurrentThreadId();
+  g_step_returned = false;
   SetInstallStep(InstallStep::kRefreshProductRecord, &PostStrayQuit);
   Config().install_folder = install_;
   Config().silent = true;
   CWindowInstallHost host;
   EXPECT_EQ(RunSilentSequence(host), kResultOk);
-  // The uninstall entry is written after the step that posted the quit.
-  RegKey entry;
-  EXPECT_EQ(entry.Open(HKEY_LOCAL_MACHINE, kUninstall, KEY_QUERY_VALUE), ERROR_SUCCESS);
+  EXPECT_TRUE(g_step_returned.load()) << "the run ended while the install was still at work";
   for (const std::wstring& rel : test::ProductArchiveFiles())
     EXPECT_TRUE(FileExists(JoinPath(install_, rel))) << WideToUtf8(rel);
 }
