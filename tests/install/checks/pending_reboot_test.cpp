@@ -12,6 +12,7 @@
 #include "common/reg_key.h"
 #include "config/installer_config.h"
 #include "install/checks/pending_reboot.h"
+#include "productlib/trusted_files.h"
 #include "som/gdiplus_runtime.h"
 #include "support/box_answerer.h"
 #include "support/message_box_reader.h"
@@ -160,6 +161,10 @@ TEST_F(PendingReboot, NormalRunAsksAndRegistersThePostRun) {
 }
 
 TEST_F(PendingReboot, PostRunRelaunchesItselfWaiting) {
+  // The installer starts its own file again only once the base library
+  // vouches for it.
+  SetProductFolder(test::BinFolder());
+  ASSERT_TRUE(EnsureBaseLibrary());
   MarkSiblingUninstall();
   int code = -1;
   Person person;
