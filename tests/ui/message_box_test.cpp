@@ -49,7 +49,7 @@ struct Look {
 };
 
 // Shows the box modally, looks at it from the answering thread and closes it.
-Look ShowAndClose(CMsgBoxDialog& box, HWND owner = nullptr) {
+Look ShowAndClose(CMsgBoxDialog& box) {
   Look look;
   test::BoxAnswerer answerer([&](HWND window) {
     GetClientRect(window, &look.client);
@@ -59,7 +59,7 @@ Look ShowAndClose(CMsgBoxDialog& box, HWND owner = nullptr) {
     look.has_logo = box.HasLogo();
     test::CloseBox(window);
   });
-  look.result = box.DoModal(owner);
+  look.result = box.DoModal(nullptr);
   EXPECT_EQ(answerer.answered(), 1);
   return look;
 }
@@ -163,34 +163,53 @@ TEST_F(MessageBoxTest, CornersOnScreenAreTheFrame) {
   }
 }
 
+// The real ShowMessageBox: where it shows and which window owns it. An owner
+// that is gone leaves the box to the desktop.
 TEST_F(MessageBoxTest, CentredOnAShownOwnerElseOnTheWorkArea) {
   RECT work;
   ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
   HWND owner = CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP | WS_VISIBLE, 60, 80, 640, 480,
                                nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(owner, nullptr);
+  HWND gone = CreateWindowExW(0, L"STATIC", L"gone", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                              nullptr, nullptr);
+  ASSERT_NE(gone, nullptr);
+  DestroyWindow(gone);
+  const POINT work_centre = {(work.left + work.right) / 2, (work.top + work.bottom) / 2};
   struct Row {
     const char* why;
     HWND owner;
     bool shown;
     POINT centre;
+    HWND box_owner;
   } rows[] = {
-      {"a shown owner", owner, true, {60 + 320, 80 + 240}},
-      {"a hidden owner", owner, false, {(work.left + work.right) / 2, (work.top + work.bottom) / 2}},
-      {"no owner", nullptr, true, {(work.left + work.right) / 2, (work.top + work.bottom) / 2}},
+      {"a shown owner", owner, true, {60 + 320, 80 + 240}, owner},
+      {"a hidden owner", owner, false, work_centre, owner},
+      {"no owner", nullptr, true, work_centre, nullptr},
+      {"an owner that is gone", gone, true, work_centre, nullptr},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
     ShowWindow(owner, row.shown ? SW_SHOWNA : SW_HIDE);
-    CMsgBoxDialog box(L"Where am I?", 0, kBoxOk);
-    const Look look = ShowAndClose(box, row.owner);
-    EXPECT_NEAR((look.window.left + look.window.right) / 2, row.centre.x, 1);
-    EXPECT_NEAR((look.window.top + look.window.bottom) / 2, row.centre.y, 1);
+    RECT window = {};
+    HWND box_owner = reinterpret_cast<HWND>(1);
+    test::BoxAnswerer answerer([&](HWND box) {
+      GetWindowRect(box, &window);
+      box_owner = GetWindow(box, GW_OWNER);
+      test::CloseBox(box);
+    });
+    EXPECT_EQ(ShowMessageBox(row.owner, 0, L"Where am I?", kBoxOk), IDOK);
+    EXPECT_EQ(answerer.answered(), 1);
+    EXPECT_NEAR((window.left + window.right) / 2, row.centre.x, 1);
+    EXPECT_NEAR((window.top + window.bottom) / 2, row.centre.y, 1);
+    EXPECT_EQ(box_owner, row.box_owner);
   }
   DestroyWindow(owner);
 }
 
-// The real ShowMessageBox, answered by a click on a button or by closing it.
+// The real ShowMessageBox, answered by a click on a button or by closing it;
+// and ShowConfigMessage with its configured text and logo, its captions
+// relabelled through the table.
 TEST_F(MessageBoxTest, ButtonsCaptionsAndResults) {
   constexpr int kClose = -1;
   struct Row {
@@ -200,15 +219,20 @@ TEST_F(MessageBoxTest, ButtonsCaptionsAndResults) {
     int result;
     std::vector<std::wstring> captions;
     std::vector<UINT> ids;
+    bool configured;  // ShowConfigMessage("NEED_REBOOT") under relabelled texts
   } rows[] = {
-      {"OK box, its button", kBoxOk, 0, IDOK, {L"OK"}, {IDOK}},
-      {"OK box closed", kBoxOk, kClose, IDOK, {L"OK"}, {IDOK}},
-      {"OK/Cancel, left button", kBoxOkCancel, 0, IDOK, {L"OK", L"Cancel"}, {IDOK, IDCANCEL}},
+      {"OK box, its button", kBoxOk, 0, IDOK, {L"OK"}, {IDOK}, false},
+      {"OK box closed", kBoxOk, kClose, IDOK, {L"OK"}, {IDOK}, false},
+      {"OK/Cancel, left button", kBoxOkCancel, 0, IDOK, {L"OK", L"Cancel"}, {IDOK, IDCANCEL},
+       false},
       {"OK/Cancel, right button", kBoxOkCancel, 1, IDCANCEL, {L"OK", L"Cancel"},
-       {IDOK, IDCANCEL}},
-      {"OK/Cancel closed", kBoxOkCancel, kClose, IDCANCEL, {L"OK", L"Cancel"}, {IDOK, IDCANCEL}},
+       {IDOK, IDCANCEL}, false},
+      {"OK/Cancel closed", kBoxOkCancel, kClose, IDCANCEL, {L"OK", L"Cancel"}, {IDOK, IDCANCEL},
+       false},
       {"icon bits above the low four keep the buttons", kBoxOkCancel | MB_ICONINFORMATION, 1,
-       IDCANCEL, {L"OK", L"Cancel"}, {IDOK, IDCANCEL}},
+       IDCANCEL, {L"OK", L"Cancel"}, {IDOK, IDCANCEL}, false},
+      {"configured text, relabelled captions", kBoxOkCancel, 1, IDCANCEL, {L"Later", L"Now"},
+       {IDOK, IDCANCEL}, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
@@ -218,44 +242,26 @@ TEST_F(MessageBoxTest, ButtonsCaptionsAndResults) {
       if (row.press == kClose || !test::ClickMessageBoxButton(window, row.press))
         test::CloseBox(window);
     });
-    const int result = ShowMessageBox(nullptr, 0, L"Proceed?", row.type);
+    int result = 0;
+    if (row.configured) {
+      SetMessageBoxTexts(L"Box title", L"Later", L"Now", L"", L"", L"", L"", L"", L"");
+      result = ShowConfigMessage(nullptr, L"NEED_REBOOT", row.type);
+      SetDefaultMessageBoxTexts();
+    } else {
+      result = ShowMessageBox(nullptr, 0, L"Proceed?", row.type);
+    }
     EXPECT_EQ(result, row.result);
     ASSERT_TRUE(shown.has_value());
-    EXPECT_EQ(shown->title, L"Norvale Vanta Security");
-    EXPECT_EQ(shown->lines, std::vector<std::wstring>{L"Proceed?"});
+    EXPECT_EQ(shown->title, row.configured ? L"Box title" : L"Norvale Vanta Security");
+    EXPECT_EQ(shown->lines, std::vector<std::wstring>{row.configured
+                                                          ? Config().GetText(L"NEED_REBOOT")
+                                                          : L"Proceed?"});
     EXPECT_EQ(shown->captions, row.captions);
     EXPECT_EQ(shown->ids, row.ids);
+    if (row.configured) {
+      EXPECT_TRUE(shown->has_logo) << "the configured poplogo";
+    }
   }
-}
-
-// The configured text and logo, and captions relabelled through the table.
-TEST_F(MessageBoxTest, ConfigMessageAndRelabelledCaptions) {
-  SetMessageBoxTexts(L"Box title", L"Later", L"Now", L"", L"", L"", L"", L"", L"");
-  std::optional<test::ShownMessageBox> shown;
-  test::BoxAnswerer answerer([&](HWND window) {
-    shown = test::ReadMessageBox(window);
-    test::ClickMessageBoxButton(window, 1);
-  });
-  EXPECT_EQ(ShowConfigMessage(nullptr, L"NEED_REBOOT", kBoxOkCancel), IDCANCEL);
-  ASSERT_TRUE(shown.has_value());
-  EXPECT_EQ(shown->title, L"Box title");
-  EXPECT_EQ(shown->lines, std::vector<std::wstring>{Config().GetText(L"NEED_REBOOT")});
-  EXPECT_EQ(shown->captions, (std::vector<std::wstring>{L"Later", L"Now"}));
-  EXPECT_TRUE(shown->has_logo) << "the configured poplogo";
-}
-
-TEST_F(MessageBoxTest, AnOwnerThatIsGoneLeavesTheBoxToTheDesktop) {
-  HWND owner = CreateWindowExW(0, L"STATIC", L"gone", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                               nullptr, nullptr);
-  ASSERT_NE(owner, nullptr);
-  DestroyWindow(owner);
-  HWND box_owner = reinterpret_cast<HWND>(1);
-  test::BoxAnswerer answerer([&](HWND window) {
-    box_owner = GetWindow(window, GW_OWNER);
-    test::CloseBox(window);
-  });
-  EXPECT_EQ(ShowMessageBox(owner, 0, L"Still shown.", kBoxOk), IDOK);
-  EXPECT_EQ(box_owner, nullptr);
 }
 
 TEST(MessageBoxLayout, LinesBreakAtBackslashN) {

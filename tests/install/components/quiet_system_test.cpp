@@ -99,8 +99,8 @@ TEST(QuietSystem, ABusyMachineIsWaitedForTenMinutesAtMost) {
   g_script = Script();
   g_script.loads = {{95, 1}};  // always busy, and the process count always changes
   WaitForQuietSystem(ScriptedProbes());
-  EXPECT_GE(g_script.clock, kQuietWaitLimitMs);
-  EXPECT_LE(g_script.clock, kQuietWaitLimitMs + 7000) << "one round past the limit at most";
+  EXPECT_GE(g_script.clock, 600000u) << "ten minutes";
+  EXPECT_LE(g_script.clock, 607000u) << "one round past the limit at most";
 }
 
 TEST(QuietSystem, MeasuresTheRunningSystem) {

@@ -199,8 +199,24 @@ TEST(InstallFile, LoadedLibrary) {
   }
 }
 
-// The runs above passed their own flags; the process flags stay untouched.
+// A copy that raises both flags raises them in the caller's flags only: the
+// process's own flags belong to the install that runs.
 TEST(InstallFile, CallerFlagsLeaveProcessFlagsAlone) {
+  ProcessRebootFlags().need_reboot = false;
+  ProcessRebootFlags().main_program_pending = false;
+  test::TempFolder scratch(L"flags");
+  const std::wstring source = scratch / L"src.bin";
+  const std::wstring target = scratch / L"VIRiziRozo.exe";
+  ASSERT_TRUE(WriteBytes(source, "new content"));
+  ASSERT_TRUE(WriteBytes(target, "old content"));
+  UniqueFile held(CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(held.valid());
+
+  RebootFlags flags;
+  EXPECT_TRUE(InstallFile(source.c_str(), target.c_str(), flags));
+  EXPECT_TRUE(flags.need_reboot);
+  EXPECT_TRUE(flags.main_program_pending);
   EXPECT_FALSE(ProcessRebootFlags().need_reboot);
   EXPECT_FALSE(ProcessRebootFlags().main_program_pending);
 }

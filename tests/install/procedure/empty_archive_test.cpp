@@ -37,10 +37,9 @@ TEST(EmptyArchiveTest, NothingIsCopiedAndTheLaterStepsStillRun) {
   proc.set_install_folder(install);
   proc.RunInstall();
   EXPECT_EQ(proc.result_code(), kResultOk);
-  std::vector<InstallStep> want;
-  for (const FinalStepRow& row : kComponentSteps)
-    if (row.step < InstallStep::kCount) want.push_back(row.step);  // the pluggable ones
-  EXPECT_EQ(g_steps, want);
+  // The product record is the one step a subsystem plugs in; the component
+  // parts around it show in the progress values.
+  EXPECT_EQ(g_steps, std::vector<InstallStep>{InstallStep::kRefreshProductRecord});
   // Only the seeds are in the install folder.
   EXPECT_TRUE(test::FileExists(JoinPath(install, L"config.ini")));
   EXPECT_FALSE(test::FolderExists(JoinPath(install, L"logs")));

@@ -21,6 +21,7 @@
 #include "standin_record.h"
 #include "support/box_answerer.h"
 #include "support/message_box_reader.h"
+#include "support/program_end.h"
 #include "support/temp_folder.h"
 #include "support/test_paths.h"
 #include "ui/message_box.h"
@@ -56,10 +57,10 @@ size_t MainProgramStarts() {
   return standin::ReadCallsOf(L"VIRiziRozo.exe", L"run").size();
 }
 
-// The main program records its start a moment after it was launched.
-size_t WaitForStarts(size_t expected) {
-  for (int i = 0; i < 50 && MainProgramStarts() < expected; ++i) Sleep(100);
-  Sleep(expected == 0 ? 1500 : 0);  // a start that should not happen has time to show
+// The step starts the main program and does not wait for it; the stand-in
+// records its start and ends at once, so its record is whole once it is gone.
+size_t StartsOnceEnded() {
+  EXPECT_TRUE(test::WaitForProgramsToEnd(L"VIRiziRozo.exe", 10000));
   return MainProgramStarts();
 }
 
@@ -104,25 +105,32 @@ class FinishInstallTest : public ::testing::Test {
 };
 test::TempFolder* FinishInstallTest::folder_ = nullptr;
 
+// With a main window, the question belongs to it, and the window is hidden
+// at the end unless the machine restarts now.
 TEST_F(FinishInstallTest, RestartQuestionAndProductStart) {
   struct {
     const char* why;
-    bool silent, show, need_reboot, main_pending;
+    bool silent, show, need_reboot, main_pending, main_window;
     Answer answer;
     bool restart, started;
   } cases[] = {
-      {"nothing waits: the product starts", false, true, false, false, Answer::kNotAsked, false,
+      {"nothing waits: the product starts", false, true, false, false, false, Answer::kNotAsked,
+       false, true},
+      {"restart now: no start", false, true, true, false, false, Answer::kNow, true, false},
+      {"closing the question is restart now", false, true, true, false, false, Answer::kClose,
+       true, false},
+      {"restart later: the product starts", false, true, true, false, false, Answer::kLater, false,
        true},
-      {"restart now: no start", false, true, true, false, Answer::kNow, true, false},
-      {"closing the question is restart now", false, true, true, false, Answer::kClose, true,
-       false},
-      {"restart later: the product starts", false, true, true, false, Answer::kLater, false, true},
-      {"later, but the main program waits for the restart", false, true, true, true,
+      {"later, but the main program waits for the restart", false, true, true, true, false,
        Answer::kLater, false, false},
-      {"silent: never asked, not started without show", true, false, true, false,
+      {"silent: never asked, not started without show", true, false, true, false, false,
        Answer::kNotAsked, false, false},
-      {"silent with show: never asked, started", true, true, true, false, Answer::kNotAsked, false,
-       true},
+      {"silent with show: never asked, started", true, true, true, false, false,
+       Answer::kNotAsked, false, true},
+      {"main window, later: its question, then hidden", false, false, true, false, true,
+       Answer::kLater, false, false},
+      {"main window, restart now: it stays", false, false, true, false, true, Answer::kNow, true,
+       false},
   };
   InstallerConfig& config = Config();
   RebootFlags& flags = ProcessRebootFlags();
@@ -134,47 +142,40 @@ TEST_F(FinishInstallTest, RestartQuestionAndProductStart) {
     config.show = c.show;
     flags.need_reboot = c.need_reboot;
     flags.main_program_pending = c.main_pending;
+    HWND window = nullptr;
+    if (c.main_window) {
+      window = CreateWindowExW(0, L"STATIC", L"main", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200,
+                               nullptr, nullptr, nullptr, nullptr);
+      ASSERT_NE(window, nullptr);
+    }
     RestartAnswerer person(c.answer);
     CWindowInstallHost host;
-    FinishInstall(nullptr, host, ReadinessWait{1, 10});
+    FinishInstall(window, host, ReadinessWait{1, 10});
     EXPECT_EQ(person.asked(), c.answer == Answer::kNotAsked ? 0 : 1);
     if (c.answer != Answer::kNotAsked && person.shown) {
+      EXPECT_EQ(person.owner, window);
       EXPECT_EQ(person.shown->title, L"Norvale Vanta Security");
       EXPECT_EQ(person.shown->lines, std::vector<std::wstring>{config.GetText(L"NEED_REBOOT")});
       EXPECT_EQ(person.shown->captions,
                 (std::vector<std::wstring>{L"Restart later", L"Restart now"}));
       EXPECT_EQ(person.shown->ids, (std::vector<UINT>{IDOK, IDCANCEL}));
     }
+    if (window != nullptr) {
+      EXPECT_EQ(IsWindowVisible(window) != FALSE, c.restart);
+      DestroyWindow(window);
+    }
     // Boxes after the question read OK and Cancel again.
     EXPECT_EQ(MessageBoxCaption(kCaptionOk), L"OK");
     EXPECT_EQ(MessageBoxCaption(kCaptionCancel), L"Cancel");
     EXPECT_EQ(ProcessRunFlags().reboot_on_exit.load(), c.restart);
     EXPECT_EQ(standin::ReadCallsOf(L"SomProxy.dll", L"Install").size(), 1u);
-    size_t starts = WaitForStarts(c.started ? 1 : 0);
+    size_t starts = StartsOnceEnded();
     EXPECT_EQ(starts, c.started ? 1u : 0u);
     if (c.started && starts == 1) {
       EXPECT_NE(standin::ReadCallsOf(L"VIRiziRozo.exe", L"run")[0].find(L"/install"),
                 std::wstring::npos);
     }
   }
-}
-
-// The question belongs to the main window; after "later" the window is hidden.
-TEST_F(FinishInstallTest, TheQuestionIsOwnedByTheMainWindow) {
-  Config().silent = false;
-  Config().show = false;
-  ProcessRebootFlags().need_reboot = true;
-  HWND window = CreateWindowExW(0, L"STATIC", L"main", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200,
-                                nullptr, nullptr, nullptr, nullptr);
-  ASSERT_NE(window, nullptr);
-  RestartAnswerer person(Answer::kLater);
-  CWindowInstallHost host;
-  FinishInstall(window, host, ReadinessWait{1, 10});
-  EXPECT_EQ(person.asked(), 1);
-  EXPECT_EQ(person.owner, window);
-  EXPECT_FALSE(ProcessRunFlags().reboot_on_exit.load());
-  EXPECT_FALSE(IsWindowVisible(window));
-  DestroyWindow(window);
 }
 
 // Without the product's readiness the start waits about ten seconds; a window
@@ -192,7 +193,7 @@ TEST_F(FinishInstallTest, WithoutReadinessTheProductStartsAfterAboutTenSeconds) 
   DWORD elapsed = GetTickCount() - start;
   EXPECT_GE(elapsed, 9500u);
   EXPECT_LT(elapsed, 14000u);
-  EXPECT_EQ(WaitForStarts(1), 1u);
+  EXPECT_EQ(StartsOnceEnded(), 1u);
   EXPECT_FALSE(IsWindowVisible(window));
   DestroyWindow(window);
 
@@ -203,6 +204,7 @@ TEST_F(FinishInstallTest, WithoutReadinessTheProductStartsAfterAboutTenSeconds) 
   start = GetTickCount();
   FinishInstall(nullptr, host);
   EXPECT_LT(GetTickCount() - start, 2000u);
+  EXPECT_EQ(StartsOnceEnded(), 2u);
   CloseHandle(ready);
 }
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <ctime>
 #include <map>
 #include <set>
@@ -81,8 +82,8 @@ class Watcher {
 class PlantedNames {
  public:
   // Workspace names for the `workspace_ms` and work folder names for the
-  // `work_folder_ms` after `lead_ms` from now; the installer is started when
-  // that time comes (WaitForStart).
+  // `work_folder_ms` after `lead_ms` from now; Plant makes them, and the
+  // installer is started when that time comes (WaitForStart).
   PlantedNames(const std::wstring& parent, DWORD lead_ms, DWORD workspace_ms,
                DWORD work_folder_ms)
       : parent_(parent) {
@@ -100,10 +101,14 @@ class PlantedNames {
       for (int shift_ms : {-40, 0, 40}) {
         ULARGE_INTEGER at = start;
         at.QuadPart += (static_cast<LONGLONG>(offset) + shift_ms) * 10000;
-        if (offset < workspace_ms) Plant(WorkspaceNameAt(at.QuadPart, first_tick_ + offset));
-        if (offset < work_folder_ms) Plant(WorkFolderNameAt(at.QuadPart, first_tick_ + offset));
+        if (offset < workspace_ms) Add(WorkspaceNameAt(at.QuadPart, first_tick_ + offset));
+        if (offset < work_folder_ms) Add(WorkFolderNameAt(at.QuadPart, first_tick_ + offset));
       }
     }
+  }
+
+  void Plant() const {
+    for (const std::wstring& name : spelled_) CreateDirectoryW((parent_ + name).c_str(), nullptr);
   }
 
   // Waits for the window to open; false when planting took longer than the lead.
@@ -139,15 +144,28 @@ class PlantedNames {
     return FormatW(L"Norvale_install_%04u%02u%02u%02u%02u%02u_%d", t.wYear, t.wMonth, t.wDay,
                    t.wHour, t.wMinute, t.wSecond, static_cast<int>(tick));
   }
-  void Plant(const std::wstring& name) {
-    if (names_.insert(test::Lower(name)).second)
-      CreateDirectoryW((parent_ + name).c_str(), nullptr);
+  void Add(const std::wstring& name) {
+    if (names_.insert(test::Lower(name)).second) spelled_.push_back(name);
   }
 
   std::wstring parent_;
   DWORD first_tick_ = 0;
-  std::set<std::wstring> names_;
+  std::set<std::wstring> names_;    // lower case, for lookups
+  std::vector<std::wstring> spelled_;  // as the installer spells them
 };
+
+// How long planting `count` folders takes on this machine as it is loaded
+// now, from a sample of half as many named like the planted ones and made the
+// same way in a folder of their own. Wine looks every new name up in the whole
+// folder, so the time grows with the square of the count: four samples' worth.
+DWORD PlantingEstimateMs(size_t count) {
+  const std::wstring sample = test::NewScratchFolder(L"planting_sample");
+  const DWORD start = GetTickCount();
+  for (size_t i = 0; i < count / 2; ++i)
+    CreateDirectoryW((sample + FormatW(L"%08d_%08d_base", static_cast<int>(i), 0)).c_str(),
+                     nullptr);
+  return (GetTickCount() - start) * 4;
+}
 
 // The number after the last underscore of a name ("..._<number>" or
 // "..._<number>_base").
@@ -170,10 +188,21 @@ TEST(HostileTempFolder, PlantedNamesAreLeftAloneAndTheInstallUsesFreshFolders) {
   const std::wstring temp = test::NewScratchFolder(L"planted_temp");
   test::ClearPendingRenames();
   // Start-up reaches the workspace about 0.2 s and the work folder about
-  // 0.35 s after the start here; the windows leave room for a loaded machine
-  // (planting is slow under Wine: a few milliseconds a folder).
-  PlantedNames planted(temp, 20000, 1200, 1800);
-  ASSERT_TRUE(planted.WaitForStart()) << "planting took longer than the lead";
+  // 0.35 s after the start here; the windows leave room for a loaded machine.
+  constexpr DWORD kWorkspaceMs = 1200, kWorkFolderMs = 1800;
+  // The lead is half as long again as the sample promises, and a second
+  // more, for a load that changes meanwhile.
+  const size_t count = PlantedNames(temp, 0, kWorkspaceMs, kWorkFolderMs).names().size();
+  const DWORD lead_ms = PlantingEstimateMs(count) * 3 / 2 + 1000;
+  PlantedNames planted(temp, lead_ms, kWorkspaceMs, kWorkFolderMs);
+  const DWORD planting_start = GetTickCount();
+  planted.Plant();
+  const DWORD planting_ms = GetTickCount() - planting_start;
+  ASSERT_TRUE(planted.WaitForStart())
+      << "planting " << count << " folders took " << planting_ms << " ms, longer than the lead of "
+      << lead_ms << " ms";
+  std::printf("planted %zu folders in %lu ms with a lead of %lu ms\n", count,
+              static_cast<unsigned long>(planting_ms), static_cast<unsigned long>(lead_ms));
 
   // The work folder is removed at the end: note its name while it exists.
   std::set<std::wstring> work_folders;

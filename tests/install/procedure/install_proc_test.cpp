@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -81,12 +82,15 @@ class InstallProcTest : public ::testing::Test {
   std::wstring install_;
 };
 
-// Progress reaches the owner as WM_COMMAND 0xFFFF; the window keeps every percent.
+// Progress reaches the owner as WM_COMMAND 0xFFFF; the window keeps every
+// percent and hands it to g_on_progress when a test set one.
 std::vector<int> g_progress;
+void (*g_on_progress)(int percent) = nullptr;
 LRESULT CALLBACK OwnerProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_COMMAND && wparam == kProgressCommand) {
     EXPECT_EQ(HIWORD(lparam), 100);
     g_progress.push_back(LOWORD(lparam));
+    if (g_on_progress != nullptr) g_on_progress(LOWORD(lparam));
     return 0;
   }
   return DefWindowProcW(window, message, wparam, lparam);
@@ -137,10 +141,9 @@ TEST_F(InstallProcTest, WorkerInstallsEveryFileAndRunsTheStepsInOrderWithRisingP
     EXPECT_NE(std::find(g_progress.begin(), g_progress.end(), expected), g_progress.end())
         << expected;
 
-  std::vector<InstallStep> want;
-  for (const FinalStepRow& row : kComponentSteps)
-    if (row.step < InstallStep::kCount) want.push_back(row.step);  // the pluggable ones
-  EXPECT_EQ(TakeSteps(), want);
+  // The product record is the one step a subsystem plugs in; the component
+  // parts around it show in the progress values.
+  EXPECT_EQ(TakeSteps(), std::vector<InstallStep>{InstallStep::kRefreshProductRecord});
 
   ExpectProductCopied(proc.extraction_folder());
   // The language's files are put in place after the registration.
@@ -366,6 +369,92 @@ TEST_F(InstallProcTest, SilentSequenceInstallsAndRemovesItsWorkFolder) {
   WIN32_FIND_DATAW found;
   UniqueFind find(FindFirstFileW((temp + L"Norvale_install_*").c_str(), &found));
   EXPECT_FALSE(find.valid()) << WideToUtf8(found.cFileName);
+}
+
+// A program of the service program's name, held running until the object goes.
+class RunningServiceProgram {
+ public:
+  explicit RunningServiceProgram(const std::wstring& folder) {
+    const std::wstring program = folder + kServiceProgramName;
+    if (!CopyFileW(test::BinFile(L"installproc_hold.exe").c_str(), program.c_str(), FALSE)) return;
+    std::wstring command = L"\"" + program + L"\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &info))
+      return;
+    CloseHandle(info.hThread);
+    process_.reset(info.hProcess);
+  }
+  ~RunningServiceProgram() {
+    if (!process_) return;
+    TerminateProcess(process_.get(), 0);
+    WaitForSingleObject(process_.get(), 10000);
+  }
+  bool running() const { return process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT; }
+
+ private:
+  UniqueHandle process_;
+};
+
+// The service program starts once the services are installed (95): the
+// install's last wait looks for it before each of its rounds, and once it
+// runs the install ends without another round (a check that never finds it
+// would add five rounds to every install).
+std::unique_ptr<RunningServiceProgram> g_service_program;
+void StartServiceProgramAt95(int percent) {
+  if (percent == 95)
+    g_service_program = std::make_unique<RunningServiceProgram>(NewScratchFolder(L"service"));
+}
+
+TEST_F(InstallProcTest, TheFinalWaitEndsOnceTheServiceProgramRuns) {
+  g_progress.clear();
+  g_on_progress = &StartServiceProgramAt95;
+  HWND owner = CreateOwnerWindow();
+  ASSERT_NE(owner, nullptr);
+  CProgressMeter meter;
+  CInstallProc proc;
+  proc.set_progress_meter(&meter);
+  // A round long enough for the program to be up before the first look.
+  proc.set_settle_wait(1000);
+  ASSERT_TRUE(proc.StartThread());
+  ASSERT_TRUE(proc.RequestInstall(owner, install_.c_str()));
+  EXPECT_TRUE(PumpUntilDone(60000));
+  g_on_progress = nullptr;
+  EXPECT_EQ(proc.result_code(), kResultOk);
+  ASSERT_TRUE(g_service_program && g_service_program->running());
+  for (int round : {96, 97, 98, 99})
+    EXPECT_EQ(std::find(g_progress.begin(), g_progress.end(), round), g_progress.end()) << round;
+  g_service_program.reset();
+  proc.StopThread(INFINITE);
+  DestroyWindow(owner);
+  proc.RemoveWorkFolder();
+}
+
+// A WM_QUIT from elsewhere ends the silent window's loop while the install
+// thread is still at work: the run still waits for the install and ends well.
+std::atomic<DWORD> g_silent_loop_thread{0};
+std::atomic<bool> g_step_returned{false};
+void PostStrayQuit(InstallStep, const InstallContext&) {
+  PostThreadMessageW(g_silent_loop_thread.load(), WM_QUIT, 0, 0);
+  // The step goes on for a while after the quit, as a slow component would;
+  // a run that stopped waiting for the install would be back before it ends.
+  Sleep(500);
+  g_step_returned = true;
+}
+
+TEST_F(InstallProcTest, AStrayQuitMidInstallStillEndsWithTheWholeInstall) {
+  g_silent_loop_thread = GetCurrentThreadId();
+  g_step_returned = false;
+  SetInstallStep(InstallStep::kRefreshProductRecord, &PostStrayQuit);
+  Config().install_folder = install_;
+  Config().silent = true;
+  CWindowInstallHost host;
+  EXPECT_EQ(RunSilentSequence(host), kResultOk);
+  EXPECT_TRUE(g_step_returned.load()) << "the run ended while the install was still at work";
+  for (const std::wstring& rel : test::ProductArchiveFiles())
+    EXPECT_TRUE(FileExists(JoinPath(install_, rel))) << WideToUtf8(rel);
 }
 
 // A step after the copy makes a shell link object on the thread that installs;

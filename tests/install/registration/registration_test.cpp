@@ -20,6 +20,7 @@
 #include "install/registration/shell_extension.h"
 #include "productlib/public_dll_helper.h"
 #include "standin_record.h"
+#include "support/program_end.h"
 #include "support/temp_folder.h"
 #include "support/test_paths.h"
 
@@ -129,15 +130,16 @@ TEST(ContextMenuTest, RegisteredOnlyWhenMissingOrServedByAnotherFile) {
   const wchar_t* library = os.Is64BitWindows() ? L"MenuEx64.dll" : L"MenuEx.dll";
   const RegView view = os.Is64BitWindows() ? RegView::k64 : RegView::kDefault;
   const std::wstring server_key = L"CLSID\\{086F171D-5ED1-4ED2-B736-CFF3AD6A128E}\\InprocServer32";
-  auto registrations = [&] { return standin::ReadCallsOf(library, L"DllRegisterServer").size(); };
-  auto wait_for = [&](size_t count) {
-    for (int i = 0; i < 200 && registrations() < count; ++i) Sleep(100);
-    return registrations();
+  // regsvr32 is started, not waited for: once none runs, every registration
+  // it made is in the record (on 32-bit Windows it ran in this process).
+  auto registrations = [&] {
+    EXPECT_TRUE(test::WaitForProgramsToEnd(L"regsvr32.exe", 20000));
+    return standin::ReadCallsOf(library, L"DllRegisterServer").size();
   };
   standin::ClearCalls();
 
   RegisterContextMenu(folder, true, os);  // not registered yet
-  ASSERT_EQ(wait_for(1), 1u);
+  ASSERT_EQ(registrations(), 1u);
   auto server = Text(HKEY_CLASSES_ROOT, server_key, nullptr, view);
   ASSERT_TRUE(server.has_value());
   EXPECT_TRUE(EqualsNoCase(*server, dll)) << WideToUtf8(*server);
@@ -149,12 +151,11 @@ TEST(ContextMenuTest, RegisteredOnlyWhenMissingOrServedByAnotherFile) {
   CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
   key.WriteString(nullptr, upper);
   RegisterContextMenu(folder, true, os);
-  Sleep(3000);  // regsvr32 is not waited for: give a wrong start time to show
   EXPECT_EQ(registrations(), 1u);
 
   key.WriteString(nullptr, L"C:\\Elsewhere\\MenuEx.dll");
   RegisterContextMenu(folder, true, os);
-  EXPECT_EQ(wait_for(2), 2u);
+  EXPECT_EQ(registrations(), 2u);
   EXPECT_TRUE(EqualsNoCase(Text(HKEY_CLASSES_ROOT, server_key, nullptr, view).value_or(L""), dll));
 }
 

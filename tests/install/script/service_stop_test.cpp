@@ -48,8 +48,8 @@ TEST(ServiceCommandsTest, StopWaitEndsAtItsLimit) {
   const DWORD start = GetTickCount();
   StopAndDeleteService(kService, true);
   const DWORD took = GetTickCount() - start;
-  EXPECT_GE(took, kServiceStopWaitLimitMs - 500);
-  EXPECT_LE(took, kServiceStopWaitLimitMs + 5000);
+  EXPECT_GE(took, 29500u) << "thirty seconds";
+  EXPECT_LE(took, 35000u);
   SERVICE_STATUS status = {};
   ASSERT_TRUE(QueryServiceStatus(service.get(), &status));
   EXPECT_EQ(status.dwCurrentState, static_cast<DWORD>(SERVICE_STOP_PENDING))
