@@ -13,6 +13,14 @@ void CSomCheckBox::SetCheck(bool checked) {
   indeterminate_ = false;
   checked_ = checked;
   Redraw();
+  NotifyAccess(EVENT_OBJECT_STATECHANGE);
+}
+
+SomAccessItem CSomCheckBox::AccessItem(int) const {
+  SomAccessItem item = BaseAccessItem(SomRole::kCheckBox, text_);
+  item.stop = 0;
+  item.checked = checked_;
+  return item;
 }
 
 void CSomCheckBox::SetIndeterminate(bool indeterminate) {
@@ -22,8 +30,10 @@ void CSomCheckBox::SetIndeterminate(bool indeterminate) {
 }
 
 void CSomCheckBox::SetText(const wchar_t* text) {
+  const std::wstring previous = text_;
   text_ = text ? text : L"";
   Layout();
+  if (text_ != previous) NotifyAccess(EVENT_OBJECT_NAMECHANGE);
 }
 
 void CSomCheckBox::Layout() {
