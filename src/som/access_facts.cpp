@@ -29,7 +29,11 @@ LONG MsaaState(const SomAccessFacts& facts) {
     state |= STATE_SYSTEM_FOCUSABLE;
     if (facts.focused) state |= STATE_SYSTEM_FOCUSED;
   }
-  if (facts.role == SomRole::kCheckBox && facts.checked) state |= STATE_SYSTEM_CHECKED;
+  if (facts.role == SomRole::kCheckBox && facts.mixed) {
+    state |= STATE_SYSTEM_MIXED;
+  } else if (facts.role == SomRole::kCheckBox && facts.checked) {
+    state |= STATE_SYSTEM_CHECKED;
+  }
   if (facts.role == SomRole::kLink) state |= STATE_SYSTEM_LINKED;
   if (facts.role == SomRole::kStaticText || facts.role == SomRole::kProgressBar ||
       facts.role == SomRole::kGraphic) {

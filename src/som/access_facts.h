@@ -27,6 +27,7 @@ struct SomAccessItem {
   RECT rect = {};  // element coordinates
   int stop = -1;   // the keyboard stop it is, or -1
   bool checked = false;
+  bool mixed = false;  // a check box neither ticked nor not
 };
 
 struct SomAccessFacts {
@@ -34,6 +35,7 @@ struct SomAccessFacts {
   bool visible;
   bool enabled;
   bool checked;
+  bool mixed;
   bool focus_stop;  // Tab can stop on it
   bool focused;     // it holds the focus and the window has the keyboard
 };

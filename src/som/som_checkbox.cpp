@@ -19,7 +19,8 @@ void CSomCheckBox::SetCheck(bool checked) {
 SomAccessItem CSomCheckBox::AccessItem(int) const {
   SomAccessItem item = BaseAccessItem(SomRole::kCheckBox, text_);
   item.stop = 0;
-  item.checked = checked_;
+  item.checked = checked_ && !indeterminate_;
+  item.mixed = indeterminate_;
   return item;
 }
 
@@ -27,6 +28,7 @@ void CSomCheckBox::SetIndeterminate(bool indeterminate) {
   if (indeterminate == indeterminate_) return;
   indeterminate_ = indeterminate;
   Redraw();
+  NotifyAccess(EVENT_OBJECT_STATECHANGE);
 }
 
 void CSomCheckBox::SetText(const wchar_t* text) {
@@ -89,6 +91,8 @@ void CSomCheckBox::OnClicked() {
   } else {
     checked_ = !checked_;
   }
+  // Before the command: the host may act on it by moving the focus or closing.
+  NotifyAccess(EVENT_OBJECT_STATECHANGE);
   CSomClickable::OnClicked();
 }
 

@@ -143,6 +143,8 @@ class CSomWndManager : public ISomWndManager, public CSomToolTipAdpater {
   LONG AccessIdOf(const CSomWnd* element, int stop) const;
   bool ProcessAccessMessage(UINT msg, WPARAM wparam, LPARAM lparam, LRESULT& result);
   void ReleaseAccessible();
+  // EVENT_OBJECT_FOCUS for the focused element, when the window has the keyboard.
+  void AnnounceFocus() const;
 
   void PaintElement(HDC window_dc, CSomWnd* element, bool visible, bool background, bool exclude,
                     int part);

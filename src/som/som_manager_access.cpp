@@ -52,6 +52,7 @@ bool CSomWndManager::AccessChild(LONG id, SomAccessItem* item, LONG* state) cons
   facts.visible = ref.element->IsVisible();
   facts.enabled = ref.element->IsEnabled();
   facts.checked = item->checked;
+  facts.mixed = item->mixed;
   facts.focus_stop = item->stop >= 0;
   facts.focused = item->stop >= 0 && ref.element == focus_ && item->stop == focus_stop_ &&
                   host_ && GetFocus() == host_;
@@ -103,6 +104,11 @@ LONG CSomWndManager::AccessChildAt(POINT client_point) const {
   return whole;
 }
 
+void CSomWndManager::AnnounceFocus() const {
+  const LONG id = AccessFocusChild();
+  if (id) NotifyWinEvent(EVENT_OBJECT_FOCUS, host_, OBJID_CLIENT, id);
+}
+
 bool CSomWndManager::PostAccessAction(LONG id) {
   SomAccessItem item;
   LONG state = 0;
@@ -138,6 +144,11 @@ bool CSomWndManager::ProcessAccessMessage(UINT msg, WPARAM wparam, LPARAM lparam
     result = 0;
     return true;
   }
+  if (msg == WM_SETFOCUS) {
+    // The system announces the window; the reader also needs the element in it.
+    AnnounceFocus();
+    return false;
+  }
   if (msg != WM_GETOBJECT || static_cast<LONG>(lparam) != static_cast<LONG>(OBJID_CLIENT)) {
     return false;
   }
@@ -158,6 +169,8 @@ bool CSomWndManager::ProcessAccessMessage(UINT msg, WPARAM wparam, LPARAM lparam
 void CSomWndManager::ReleaseAccessible() {
   if (!accessible_) return;
   accessible_->Disconnect();
+  // Readers still holding it are cut off now rather than at their next call.
+  CoDisconnectObject(static_cast<IUnknown*>(accessible_), 0);
   accessible_->Release();
   accessible_ = nullptr;
 }

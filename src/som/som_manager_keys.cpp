@@ -28,7 +28,7 @@ void CSomWndManager::SetFocusElement(CSomWnd* element, int stop) {
   focus_ = element;
   focus_stop_ = stop;
   InvalidateFocusRing();
-  if (const LONG id = AccessFocusChild()) NotifyWinEvent(EVENT_OBJECT_FOCUS, host_, OBJID_CLIENT, id);
+  AnnounceFocus();
 }
 
 bool CSomWndManager::MoveFocus(bool backward) {

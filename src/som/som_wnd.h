@@ -55,7 +55,9 @@ class CSomWnd {
   virtual void OnKeyActivate(int /*stop*/) {}
   // Screen readers: how many things the element shows them, and what each is.
   virtual int AccessItemCount() const { return 1; }
-  virtual SomAccessItem AccessItem(int /*index*/) const { return BaseAccessItem(SomRole::kGraphic, L""); }
+  virtual SomAccessItem AccessItem(int /*index*/) const {
+    return BaseAccessItem(SomRole::kGraphic, L"");
+  }
 
   void Create(ISomWndManager* manager, uintptr_t value1, uintptr_t value2, int x, int y, int cx,
               int cy, UINT id, uint32_t flags);

@@ -30,33 +30,41 @@ TEST(AccessFacts, StateBits) {
   constexpr LONG kReadOnly = STATE_SYSTEM_READONLY;
   const struct {
     const char* what;
-    SomAccessFacts facts;  // role, visible, enabled, checked, focus stop, focused
+    SomAccessFacts facts;  // role, visible, enabled, checked, mixed, focus stop, focused
     LONG state;
   } cases[] = {
       {"a button at rest can take the focus",
-       {SomRole::kPushButton, true, true, false, true, false}, kFocusable},
-      {"the focused button says so", {SomRole::kPushButton, true, true, false, true, true}, kFocused},
+       {SomRole::kPushButton, true, true, false, false, true, false}, kFocusable},
+      {"the focused button says so",
+       {SomRole::kPushButton, true, true, false, false, true, true}, kFocused},
       {"a disabled button is unavailable and cannot take the focus, even where it had it",
-       {SomRole::kPushButton, true, false, false, true, true}, STATE_SYSTEM_UNAVAILABLE},
+       {SomRole::kPushButton, true, false, false, false, true, true}, STATE_SYSTEM_UNAVAILABLE},
       {"a hidden button is invisible and not focusable",
-       {SomRole::kPushButton, false, true, false, true, false}, STATE_SYSTEM_INVISIBLE},
-      {"a ticked box is checked", {SomRole::kCheckBox, true, true, true, true, false},
+       {SomRole::kPushButton, false, true, false, false, true, false}, STATE_SYSTEM_INVISIBLE},
+      {"a ticked box is checked", {SomRole::kCheckBox, true, true, true, false, true, false},
        STATE_SYSTEM_CHECKED | kFocusable},
-      {"an unticked box is not", {SomRole::kCheckBox, true, true, false, true, false}, kFocusable},
-      {"a ticked, disabled box keeps its tick", {SomRole::kCheckBox, true, false, true, true, false},
+      {"an unticked box is not",
+       {SomRole::kCheckBox, true, true, false, false, true, false}, kFocusable},
+      {"a ticked, disabled box keeps its tick",
+       {SomRole::kCheckBox, true, false, true, false, true, false},
        STATE_SYSTEM_CHECKED | STATE_SYSTEM_UNAVAILABLE},
-      {"checked means nothing on a button", {SomRole::kPushButton, true, true, true, true, false},
+      {"a box neither ticked nor not is mixed, never checked",
+       {SomRole::kCheckBox, true, true, true, true, true, false},
+       STATE_SYSTEM_MIXED | kFocusable},
+      {"checked means nothing on a button",
+       {SomRole::kPushButton, true, true, true, false, true, false},
        kFocusable},
-      {"a link is linked and focusable", {SomRole::kLink, true, true, false, true, false},
+      {"a link is linked and focusable", {SomRole::kLink, true, true, false, false, true, false},
        STATE_SYSTEM_LINKED | kFocusable},
       {"words are read-only and take no focus",
-       {SomRole::kStaticText, true, true, false, false, false}, kReadOnly},
-      {"the progress bar is read-only", {SomRole::kProgressBar, true, true, false, false, false},
+       {SomRole::kStaticText, true, true, false, false, false, false}, kReadOnly},
+      {"the progress bar is read-only",
+       {SomRole::kProgressBar, true, true, false, false, false, false},
        kReadOnly},
-      {"a hidden picture", {SomRole::kGraphic, false, true, false, false, false},
+      {"a hidden picture", {SomRole::kGraphic, false, true, false, false, false, false},
        kReadOnly | STATE_SYSTEM_INVISIBLE},
       {"focused without being a stop is no focus",
-       {SomRole::kGraphic, true, true, false, false, true}, kReadOnly},
+       {SomRole::kGraphic, true, true, false, false, false, true}, kReadOnly},
   };
   for (const auto& c : cases) EXPECT_EQ(MsaaState(c.facts), c.state) << c.what;
 }

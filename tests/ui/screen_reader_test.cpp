@@ -16,6 +16,7 @@
 #include "support/test_paths.h"
 #include "ui/main_window_points.h"
 #include "ui/screen_reader_client.h"
+#include "ui/win_event_recorder.h"
 #include "ui/window_driver.h"
 
 namespace norvale {
@@ -140,8 +141,19 @@ TEST_F(ScreenReaderTest, ReadsTheMainWindowInTwoLanguages) {
   }
   const AccessibleChild progress = FirstOfRole(children, ROLE_SYSTEM_PROGRESSBAR);
   ASSERT_NE(progress.id, 0) << "no progress bar";
-  EXPECT_NE(progress.state & STATE_SYSTEM_INVISIBLE, 0) << "the progress bar shows before installing";
+  EXPECT_NE(progress.state & STATE_SYSTEM_INVISIBLE, 0)
+      << "the progress bar shows before installing";
   EXPECT_NE(FirstOfRole(children, ROLE_SYSTEM_GRAPHIC).id, 0) << "the globe is not there";
+
+  // The focus moved by the reader (accSelect) is announced and read back.
+  test::WinEventRecorder events(session.program.pid);
+  ASSERT_TRUE(events.hooked());
+  const AccessibleChild close = FindChild(children, ROLE_SYSTEM_PUSHBUTTON, L"Close");
+  ASSERT_EQ(reader.Focus(close.id), S_OK);
+  EXPECT_TRUE(events.WaitFor(EVENT_OBJECT_FOCUS, session.main, close.id, 5000))
+      << "no focus event for the close button";
+  EXPECT_NE(Named(reader, ROLE_SYSTEM_PUSHBUTTON, L"Close").state & STATE_SYSTEM_FOCUSED, 0);
+  EXPECT_EQ(Named(reader, ROLE_SYSTEM_PUSHBUTTON, L"Install").state & STATE_SYSTEM_FOCUSED, 0);
 
   // Another language, chosen as a reader's user does: the language button's
   // default action opens the real menu, whose third item is Russian.
@@ -155,6 +167,9 @@ TEST_F(ScreenReaderTest, ReadsTheMainWindowInTwoLanguages) {
       [&] { return Named(reader, ROLE_SYSTEM_PUSHBUTTON, kRussian.install).id != 0; }, 10000))
       << "the names did not follow the language";
   ExpectNamedIn(reader.Children(), kRussian);
+  EXPECT_TRUE(events.WaitFor(EVENT_OBJECT_NAMECHANGE, session.main,
+                             Named(reader, ROLE_SYSTEM_PUSHBUTTON, kRussian.install).id, 5000))
+      << "no name change event for the install button";
   EXPECT_EQ(Named(reader, ROLE_SYSTEM_PUSHBUTTON, kEnglish.install).id, 0)
       << "an English name stayed";
 }
@@ -168,12 +183,16 @@ TEST_F(ScreenReaderTest, InstallByDefaultActionsAloneWithTheLicenceGateHolding) 
   const AccessibleChild licence = LicenceBox(reader);
   ASSERT_NE(licence.id, 0) << "no licence box";
   ASSERT_NE(licence.state & STATE_SYSTEM_CHECKED, 0);
+  test::WinEventRecorder events(session.program.pid);
+  ASSERT_TRUE(events.hooked());
   EXPECT_EQ(licence.action, L"Uncheck");
   ASSERT_EQ(reader.DoDefaultAction(licence.id), S_OK);
   EXPECT_TRUE(WaitUntil([&] { return (LicenceBox(reader).state & STATE_SYSTEM_CHECKED) == 0; },
                         5000))
       << "the licence box stayed ticked";
   EXPECT_EQ(LicenceBox(reader).action, L"Check");
+  EXPECT_TRUE(events.WaitFor(EVENT_OBJECT_STATECHANGE, session.main, licence.id, 5000))
+      << "no state change event for the licence box";
   const AccessibleChild gated = Named(reader, ROLE_SYSTEM_PUSHBUTTON, L"Install");
   ASSERT_NE(gated.id, 0);
   EXPECT_NE(gated.state & STATE_SYSTEM_UNAVAILABLE, 0) << "install usable without the licence";
@@ -195,6 +214,9 @@ TEST_F(ScreenReaderTest, InstallByDefaultActionsAloneWithTheLicenceGateHolding) 
       },
       60000))
       << "no progress bar value while installing";
+  EXPECT_TRUE(events.WaitFor(EVENT_OBJECT_VALUECHANGE, session.main,
+                             FirstOfRole(reader.Children(), ROLE_SYSTEM_PROGRESSBAR).id, 60000))
+      << "no value change event for the progress bar";
   auto code = test::WaitForExit(session.program.process.get(), kInstallLimitMs);
   ASSERT_TRUE(code.has_value()) << "the installer did not end";
   EXPECT_EQ(*code, static_cast<DWORD>(kResultOk));
