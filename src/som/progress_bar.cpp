@@ -1,6 +1,8 @@
 // Progress bar of two image elements.
 #include "som/progress_bar.h"
 
+#include <string>
+
 namespace norvale {
 
 C2LayerProgressBar::~C2LayerProgressBar() {
@@ -18,6 +20,19 @@ void C2LayerProgressBar::Create(ISomWndManager* manager, HWND host, UINT track_p
   fill_.Create(manager, 0, 0, 0, 0, 0, 0, 0, kSomAutoSize);
   track_.SetImage(track_image_.get(), 0);
   track_.Create(manager, 0, 0, 0, 0, 0, 0, 0, kSomAutoSize);
+}
+
+void CProgressTrack::SetPercent(unsigned percent) {
+  if (percent == percent_) return;
+  percent_ = percent;
+  NotifyAccess(EVENT_OBJECT_VALUECHANGE);
+}
+
+SomAccessItem CProgressTrack::AccessItem(int) const {
+  SomAccessItem item = BaseAccessItem(SomRole::kProgressBar, L"");
+  // The form the system's progress bar gives, which readers announce as is.
+  item.value = std::to_wstring(percent_) + L"%";
+  return item;
 }
 
 void C2LayerProgressBar::SetPosition(int x, int y) {
@@ -39,6 +54,7 @@ void C2LayerProgressBar::SetPos(unsigned percent) {
   manager->SetElementPos(&fill_, x, fill_.rect().top);
   fill_.SetVisible(true);
   fill_.Redraw();
+  track_.SetPercent(percent);
 }
 
 bool C2LayerProgressBar::SetVisible(bool visible) {

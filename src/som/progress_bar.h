@@ -12,6 +12,22 @@
 
 namespace norvale {
 
+// The track is what a screen reader sees of the bar, with the percentage as
+// its value; the fill is only its picture.
+class CProgressTrack : public CSomImageWnd {
+ public:
+  void SetPercent(unsigned percent);
+  SomAccessItem AccessItem(int index) const override;
+
+ private:
+  unsigned percent_ = 0;
+};
+
+class CProgressFill : public CSomImageWnd {
+ public:
+  int AccessItemCount() const override { return 0; }
+};
+
 class C2LayerProgressBar {
  public:
   C2LayerProgressBar() = default;
@@ -34,9 +50,9 @@ class C2LayerProgressBar {
   int x_ = 0;
   int y_ = 0;
   std::unique_ptr<CSomBitmap> fill_image_;
-  CSomImageWnd fill_;
+  CProgressFill fill_;
   std::unique_ptr<CSomBitmap> track_image_;
-  CSomImageWnd track_;
+  CProgressTrack track_;
 };
 
 }  // namespace norvale

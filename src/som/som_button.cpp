@@ -38,6 +38,12 @@ void CSomClickable::OnClicked() {
   if (manager_) manager_->SendCommand(this, 0, id_);
 }
 
+SomAccessItem CSomClickable::AccessItem(int) const {
+  SomAccessItem item = BaseAccessItem(SomRole::kPushButton, L"");
+  item.stop = 0;
+  return item;
+}
+
 void CSomClickable::OnKeyActivate(int) {
   // The manager offers only available stops; a key that races a disable
   // must still not act for a button that no longer takes clicks.
@@ -82,8 +88,16 @@ void CSomButton3::Paint(HDC hdc, int, int) {
 }
 
 void CSomButton4::SetText(const wchar_t* text) {
+  const std::wstring previous = text_;
   text_ = text ? text : L"";
   UpdateLayout();
+  if (text_ != previous) NotifyAccess(EVENT_OBJECT_NAMECHANGE);
+}
+
+SomAccessItem CSomButton4::AccessItem(int index) const {
+  SomAccessItem item = CSomClickable::AccessItem(index);
+  if (access_name_.empty()) item.name = text_;
+  return item;
 }
 
 void CSomButton4::SetTextFormat(const wchar_t* format, ...) {

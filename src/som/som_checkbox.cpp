@@ -13,17 +13,29 @@ void CSomCheckBox::SetCheck(bool checked) {
   indeterminate_ = false;
   checked_ = checked;
   Redraw();
+  NotifyAccess(EVENT_OBJECT_STATECHANGE);
+}
+
+SomAccessItem CSomCheckBox::AccessItem(int) const {
+  SomAccessItem item = BaseAccessItem(SomRole::kCheckBox, text_);
+  item.stop = 0;
+  item.checked = checked_ && !indeterminate_;
+  item.mixed = indeterminate_;
+  return item;
 }
 
 void CSomCheckBox::SetIndeterminate(bool indeterminate) {
   if (indeterminate == indeterminate_) return;
   indeterminate_ = indeterminate;
   Redraw();
+  NotifyAccess(EVENT_OBJECT_STATECHANGE);
 }
 
 void CSomCheckBox::SetText(const wchar_t* text) {
+  const std::wstring previous = text_;
   text_ = text ? text : L"";
   Layout();
+  if (text_ != previous) NotifyAccess(EVENT_OBJECT_NAMECHANGE);
 }
 
 void CSomCheckBox::Layout() {
@@ -79,6 +91,8 @@ void CSomCheckBox::OnClicked() {
   } else {
     checked_ = !checked_;
   }
+  // Before the command: the host may act on it by moving the focus or closing.
+  NotifyAccess(EVENT_OBJECT_STATECHANGE);
   CSomClickable::OnClicked();
 }
 

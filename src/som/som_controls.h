@@ -45,6 +45,7 @@ class CSomClickable : public CSomWnd {
   void OnMouseLeave() override;
   int FocusStops() const override { return 1; }
   void OnKeyActivate(int stop) override;
+  SomAccessItem AccessItem(int index) const override;
 
   bool hovered() const { return hover_; }
   bool pressed() const { return pressed_; }
@@ -93,6 +94,7 @@ class CSomButton4 : public CSomClickable {
   void OnCreate() override;
   void Paint(HDC hdc, int clip_right, int part) override;
   bool OnSetCursor(POINT point) override;
+  SomAccessItem AccessItem(int index) const override;
 
  protected:
   virtual void UpdateLayout();
@@ -126,6 +128,12 @@ class CSomWndTipImpl : public T {
   void GetToolTipText(int, NMTTDISPINFOW* info) override {
     info->lpszText = const_cast<wchar_t*>(tip_.c_str());
   }
+  // A button without words is read by its tooltip, as a person sees it.
+  SomAccessItem AccessItem(int index) const override {
+    SomAccessItem item = T::AccessItem(index);
+    if (item.name.empty()) item.name = tip_;
+    return item;
+  }
 
  protected:
   std::wstring tip_;
@@ -147,6 +155,7 @@ class CSomCheckBox : public CSomClickable {
 
   void OnCreate() override;
   void Paint(HDC hdc, int clip_right, int part) override;
+  SomAccessItem AccessItem(int index) const override;
 
  protected:
   void OnClicked() override;

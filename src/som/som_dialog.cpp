@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "som/som_skin.h"
+#include "som/system_texts.h"
 
 namespace norvale {
 namespace {
@@ -92,6 +93,7 @@ bool CSomDialog::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM
     case WM_INITDIALOG:
       close_button_.SetFaceImage(close_image_ ? close_image_ : &Skin().close_button);
       close_button_.Create(this, 0, 0, 0, 0, 0, 0, IDCANCEL, kSomVisible | kSomAutoSize);
+      close_button_.SetAccessName(SystemCloseText(hwnd).c_str());
       result = TRUE;
       return true;
     case WM_COMMAND:

@@ -290,6 +290,7 @@ void CSomWndManager::OnHostDestroyed() {
   focus_ = nullptr;
   focus_stop_ = 0;
   cues_shown_ = false;
+  ReleaseAccessible();
   // Elements may be created again on a new window: stale tools would keep their
   // keys taken there and no tooltip would ever show.
   ForgetTools();
@@ -307,6 +308,7 @@ bool CSomWndManager::ProcessMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM l
     SetTimer(hwnd, kSomTickTimer, kSomTickMs, nullptr);
   }
   if (ProcessKeyboardMessage(msg, wparam, lparam, result)) return true;
+  if (ProcessAccessMessage(msg, wparam, lparam, result)) return true;
   const POINT point = {GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
   switch (msg) {
     case WM_DESTROY:

@@ -46,11 +46,14 @@ class CSomToolTipAdpater {
   HWND tool_owner_ = nullptr;
 };
 
+class CSomAccessible;
+
 class CSomWndManager : public ISomWndManager, public CSomToolTipAdpater {
  public:
   CSomWndManager() = default;
   CSomWndManager(const CSomWndManager&) = delete;
   CSomWndManager& operator=(const CSomWndManager&) = delete;
+  ~CSomWndManager();
 
   void AddElement(CSomWnd* element) override;
   void RemoveElement(CSomWnd* element) override;
@@ -71,6 +74,7 @@ class CSomWndManager : public ISomWndManager, public CSomToolTipAdpater {
   // Default: the host window class's background brush. Hosts draw their skin here.
   void PaintBackground(HDC hdc, const RECT* rect) override;
   void PaintElements(HDC hdc, const RECT* rect) override;
+  void NotifyAccessChange(const CSomWnd* element, DWORD event) override;
 
   // The host calls this first from its message map; true when handled.
   bool ProcessMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, LRESULT& result);
@@ -97,6 +101,23 @@ class CSomWndManager : public ISomWndManager, public CSomToolTipAdpater {
   bool FocusRingShown() const;
   bool focus_cues_shown() const { return cues_shown_; }
 
+  // Screen readers. Children are numbered from 1 in reading order: the tab
+  // order's elements, then the others in stacking order; each element gives
+  // one child per item it offers.
+  LONG AccessChildCount() const;
+  // The item and its STATE_SYSTEM_* bits; false when there is no such child.
+  bool AccessChild(LONG id, SomAccessItem* item, LONG* state) const;
+  // The child's rectangle on the screen.
+  bool AccessChildScreenRect(LONG id, RECT* screen) const;
+  // The child holding the keyboard focus, or 0 (none, or the window lacks it).
+  LONG AccessFocusChild() const;
+  // The child under a client point, or 0.
+  LONG AccessChildAt(POINT client_point) const;
+  // What a click on the child does, done once the caller has returned, since
+  // it may open a menu or a message box; false when it has no action now.
+  bool PostAccessAction(LONG id);
+  bool FocusAccessChild(LONG id);
+
  private:
   struct FocusStop {
     CSomWnd* element;
@@ -113,6 +134,17 @@ class CSomWndManager : public ISomWndManager, public CSomToolTipAdpater {
   void ShowFocusCues();
   bool OnKeyDown(WPARAM key, LPARAM flags);
   bool ProcessKeyboardMessage(UINT msg, WPARAM wparam, LPARAM lparam, LRESULT& result);
+
+  struct AccessRef {
+    CSomWnd* element;
+    int item;
+  };
+  std::vector<AccessRef> AccessRefs() const;
+  LONG AccessIdOf(const CSomWnd* element, int stop) const;
+  bool ProcessAccessMessage(UINT msg, WPARAM wparam, LPARAM lparam, LRESULT& result);
+  void ReleaseAccessible();
+  // EVENT_OBJECT_FOCUS for the focused element, when the window has the keyboard.
+  void AnnounceFocus() const;
 
   void PaintElement(HDC window_dc, CSomWnd* element, bool visible, bool background, bool exclude,
                     int part);
@@ -133,6 +165,7 @@ class CSomWndManager : public ISomWndManager, public CSomToolTipAdpater {
   CSomWnd* focus_ = nullptr;
   int focus_stop_ = 0;
   bool cues_shown_ = false;
+  CSomAccessible* accessible_ = nullptr;
 };
 
 }  // namespace norvale

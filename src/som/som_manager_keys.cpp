@@ -28,6 +28,7 @@ void CSomWndManager::SetFocusElement(CSomWnd* element, int stop) {
   focus_ = element;
   focus_stop_ = stop;
   InvalidateFocusRing();
+  AnnounceFocus();
 }
 
 bool CSomWndManager::MoveFocus(bool backward) {

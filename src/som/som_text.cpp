@@ -26,6 +26,7 @@ void CSomTextWnd::SetText(const wchar_t* markup) {
   for (MarkupRun& parsed : ParseMarkup(source_)) runs_.push_back({std::move(parsed), RECT{}});
   Layout();
   Redraw();
+  NotifyAccess(EVENT_OBJECT_NAMECHANGE);
 }
 
 void CSomTextWnd::SetTextFormat(const wchar_t* format, ...) {
@@ -216,6 +217,21 @@ RECT CSomTextWnd::FocusRect(int stop) const {
 void CSomTextWnd::OnKeyActivate(int stop) {
   const int run = LinkRun(stop);
   if (run != -1 && IsVisible() && IsEnabled()) Activate(runs_[run].markup.link);
+}
+
+SomAccessItem CSomTextWnd::AccessItem(int index) const {
+  if (index > 0) {
+    const int run = LinkRun(index - 1);
+    SomAccessItem link;
+    link.role = SomRole::kLink;
+    link.stop = index - 1;
+    link.rect = FocusRect(index - 1);
+    if (run != -1) link.name = runs_[run].markup.text;
+    return link;
+  }
+  std::wstring words;
+  for (const Run& run : runs_) words += run.markup.text;
+  return BaseAccessItem(SomRole::kStaticText, words);
 }
 
 void CSomTextWnd::Activate(const std::wstring& target) {

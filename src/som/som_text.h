@@ -55,6 +55,9 @@ class CSomTextWnd : public CSomWnd {
   int FocusStops() const override;
   RECT FocusRect(int stop) const override;
   void OnKeyActivate(int stop) override;
+  // The whole text, then each link.
+  int AccessItemCount() const override { return 1 + FocusStops(); }
+  SomAccessItem AccessItem(int index) const override;
 
  private:
   // The run of the n-th link, or -1.

@@ -23,6 +23,7 @@ bool CSomWnd::SetVisible(bool visible) {
     flags_ ^= kSomVisible;
     // Forced background: hiding must repaint what lies under the element.
     if (manager_) manager_->RedrawElement(this, nullptr, true, 0);
+    NotifyAccess(visible ? EVENT_OBJECT_SHOW : EVENT_OBJECT_HIDE);
   }
   return was;
 }
@@ -32,6 +33,7 @@ bool CSomWnd::Enable(bool enable) {
   if (was != enable) {
     flags_ ^= kSomDisabled;
     Redraw();
+    NotifyAccess(EVENT_OBJECT_STATECHANGE);
   }
   return was;
 }
@@ -55,6 +57,25 @@ void CSomWnd::ResizeTo(int cx, int cy) {
     rect_.right = rect_.left + cx;
     rect_.bottom = rect_.top + cy;
   }
+}
+
+void CSomWnd::SetAccessName(const wchar_t* name) {
+  const std::wstring next = name ? name : L"";
+  if (next == access_name_) return;
+  access_name_ = next;
+  NotifyAccess(EVENT_OBJECT_NAMECHANGE);
+}
+
+SomAccessItem CSomWnd::BaseAccessItem(SomRole role, const std::wstring& text) const {
+  SomAccessItem item;
+  item.role = role;
+  item.name = access_name_.empty() ? text : access_name_;
+  item.rect = {0, 0, Width(), Height()};
+  return item;
+}
+
+void CSomWnd::NotifyAccess(DWORD event) const {
+  if (manager_) manager_->NotifyAccessChange(this, event);
 }
 
 }  // namespace norvale

@@ -6,6 +6,9 @@
 #include <commctrl.h>
 
 #include <cstdint>
+#include <string>
+
+#include "som/access_facts.h"
 
 namespace norvale {
 
@@ -50,6 +53,11 @@ class CSomWnd {
   virtual int FocusStops() const { return 0; }
   virtual RECT FocusRect(int /*stop*/) const { return {0, 0, Width(), Height()}; }
   virtual void OnKeyActivate(int /*stop*/) {}
+  // Screen readers: how many things the element shows them, and what each is.
+  virtual int AccessItemCount() const { return 1; }
+  virtual SomAccessItem AccessItem(int /*index*/) const {
+    return BaseAccessItem(SomRole::kGraphic, L"");
+  }
 
   void Create(ISomWndManager* manager, uintptr_t value1, uintptr_t value2, int x, int y, int cx,
               int cy, UINT id, uint32_t flags);
@@ -60,6 +68,9 @@ class CSomWnd {
   void Redraw(const RECT* rect = nullptr, int part = 0);
   // Back to the empty state, as before Create (the host window went away).
   void Reset();
+  // The name a screen reader gives where the element shows no words of its
+  // own (an image button); it wins over the element's text.
+  void SetAccessName(const wchar_t* name);
 
   uint32_t flags() const { return flags_; }
   void set_flags(uint32_t flags) { flags_ = flags; }
@@ -77,6 +88,10 @@ class CSomWnd {
  protected:
   // Resizes through the manager when there is one, else just stores the size.
   void ResizeTo(int cx, int cy);
+  // The whole element as one item; `text` names it unless the host gave a name.
+  SomAccessItem BaseAccessItem(SomRole role, const std::wstring& text) const;
+  // Tells screen readers (EVENT_OBJECT_*) that something of the element changed.
+  void NotifyAccess(DWORD event) const;
 
   uint32_t flags_ = 0;
   UINT id_ = 0;
@@ -84,6 +99,7 @@ class CSomWnd {
   ISomWndManager* manager_ = nullptr;
   uintptr_t value1_ = 0;
   uintptr_t value2_ = 0;
+  std::wstring access_name_;
 };
 
 class ISomWndManager {
@@ -106,6 +122,7 @@ class ISomWndManager {
   virtual void ResumeDirectDraw() = 0;
   virtual void PaintBackground(HDC hdc, const RECT* rect) = 0;
   virtual void PaintElements(HDC hdc, const RECT* rect) = 0;
+  virtual void NotifyAccessChange(const CSomWnd* element, DWORD event) = 0;
 
  protected:
   ~ISomWndManager() = default;

@@ -15,6 +15,7 @@
 #include "install/procedure/install_proc.h"
 #include "report/browser_launch.h"
 #include "som/som_skin.h"
+#include "som/system_texts.h"
 #include "ui/language_switch.h"
 #include "ui/message_box.h"
 #include "ui/window_colours.h"
@@ -153,6 +154,16 @@ void CMainDlg::CreateElements() {
   SetTabOrder({&language_button_, &licence_box_, &licence_line_, &experience_box_,
                &experience_line_, &options_button_, &install_button_, &close_button_});
   SetFocusElement(&install_button_);
+  NameForReaders();
+}
+
+void CMainDlg::NameForReaders() {
+  close_button_.SetAccessName(SystemCloseText(m_hWnd).c_str());
+  // The language button shows only a picture; the name beside it says what it changes.
+  language_button_.SetAccessName(ActiveLanguageName().c_str());
+  // Each box's words stand beside it in a line of their own.
+  licence_box_.SetAccessName(licence_line_.AccessItem(0).name.c_str());
+  experience_box_.SetAccessName(experience_line_.AccessItem(0).name.c_str());
 }
 
 void CMainDlg::OnEscape() {
@@ -274,6 +285,7 @@ void CMainDlg::ApplyTexts(const std::wstring& language, bool validate) {
 
   banner_ = BannerFor(static_cast<UINT>(config.GetTextInt(L"image")));
   if (options_.m_hWnd) options_.SetLanguage(language, validate);
+  NameForReaders();
   Layout();
   RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
 }

@@ -67,6 +67,8 @@ class CMainDlg : public CWindowImpl<CMainDlg>, public CSomWndManager, public CMe
  private:
   void OnCreate();
   void CreateElements();
+  // Names screen readers give to elements that show no words of their own.
+  void NameForReaders();
   // The refusals before the window is shown; false when the window ended.
   bool RunStartupChecks();
   void Layout();

@@ -38,20 +38,10 @@ constexpr POINT kRightOfClose = {552 - 10 + 1, 21};
 constexpr POINT kRightOfLanguage = {552 - 10 - 22 - 20 + 1, 21};
 constexpr POINT kRightOfOptions = {552 - 10 + 1, 415};
 
-struct Session {
-  test::StartedProgram program;
-  HWND main = nullptr;
-};
+using Session = test::WindowSession;
 
 Session Start() {
-  Session session;
-  session.program = test::StartProgram(test::BinFile(L"Installer.exe"), L"");
-  if (session.program.process)
-    session.main = test::WaitForVisibleWindow(session.program, kMainClass, kWindowLimitMs);
-  Sleep(700);
-  if (session.main) SetForegroundWindow(session.main);
-  Sleep(200);
-  return session;
+  return test::StartInFront(test::BinFile(L"Installer.exe"), kMainClass, kWindowLimitMs);
 }
 
 bool RingAt(HWND main, POINT p) { return test::ClientPixel(main, p.x, p.y) == kSomFocusRingColour; }

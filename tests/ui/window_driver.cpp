@@ -80,6 +80,19 @@ HWND WaitForVisibleWindow(const StartedProgram& program, const wchar_t* class_na
   return visible;
 }
 
+WindowSession StartInFront(const std::wstring& program, const wchar_t* class_name,
+                           DWORD limit_ms) {
+  WindowSession session;
+  session.program = StartProgram(program, L"");
+  if (session.program.process)
+    session.main = WaitForVisibleWindow(session.program, class_name, limit_ms);
+  // The first paint and the shadow settle before anything is read or typed.
+  Sleep(700);
+  if (session.main) SetForegroundWindow(session.main);
+  Sleep(200);
+  return session;
+}
+
 void ClickAt(POINT screen) {
   SetCursorPos(screen.x, screen.y);
   Sleep(60);

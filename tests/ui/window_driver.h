@@ -35,6 +35,15 @@ HWND VisibleWindowOf(DWORD pid, const wchar_t* class_name);
 HWND WaitForVisibleWindow(const StartedProgram& program, const wchar_t* class_name,
                           DWORD limit_ms);
 
+// A program with its main window, brought to the front once it has painted,
+// so that keys reach it.
+struct WindowSession {
+  StartedProgram program;
+  HWND main = nullptr;  // null when no window of the class appeared in time
+};
+WindowSession StartInFront(const std::wstring& program, const wchar_t* class_name,
+                           DWORD limit_ms);
+
 // Waits until `done` holds, checking every 50 ms; its last answer.
 template <typename Check>
 bool WaitUntil(Check done, DWORD limit_ms) {

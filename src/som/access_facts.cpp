@@ -1,0 +1,55 @@
+// Role, state and action of an element as MSAA names them.
+#include "som/access_facts.h"
+
+#include <oleacc.h>
+
+namespace norvale {
+
+LONG MsaaRole(SomRole role) {
+  switch (role) {
+    case SomRole::kPushButton: return ROLE_SYSTEM_PUSHBUTTON;
+    case SomRole::kCheckBox: return ROLE_SYSTEM_CHECKBUTTON;
+    case SomRole::kLink: return ROLE_SYSTEM_LINK;
+    case SomRole::kStaticText: return ROLE_SYSTEM_STATICTEXT;
+    case SomRole::kProgressBar: return ROLE_SYSTEM_PROGRESSBAR;
+    case SomRole::kGraphic: return ROLE_SYSTEM_GRAPHIC;
+    case SomRole::kNone: break;
+  }
+  return ROLE_SYSTEM_CLIENT;
+}
+
+LONG MsaaState(const SomAccessFacts& facts) {
+  LONG state = 0;
+  if (!facts.visible) state |= STATE_SYSTEM_INVISIBLE;
+  // A disabled control can take no focus: offering it would send a reader's
+  // user to something that does nothing.
+  if (!facts.enabled) {
+    state |= STATE_SYSTEM_UNAVAILABLE;
+  } else if (facts.visible && facts.focus_stop) {
+    state |= STATE_SYSTEM_FOCUSABLE;
+    if (facts.focused) state |= STATE_SYSTEM_FOCUSED;
+  }
+  if (facts.role == SomRole::kCheckBox && facts.mixed) {
+    state |= STATE_SYSTEM_MIXED;
+  } else if (facts.role == SomRole::kCheckBox && facts.checked) {
+    state |= STATE_SYSTEM_CHECKED;
+  }
+  if (facts.role == SomRole::kLink) state |= STATE_SYSTEM_LINKED;
+  if (facts.role == SomRole::kStaticText || facts.role == SomRole::kProgressBar ||
+      facts.role == SomRole::kGraphic) {
+    state |= STATE_SYSTEM_READONLY;
+  }
+  return state;
+}
+
+std::wstring DefaultActionName(SomRole role, bool checked) {
+  // The words the standard controls use, so a reader says what it always says.
+  switch (role) {
+    case SomRole::kPushButton: return L"Press";
+    case SomRole::kCheckBox: return checked ? L"Uncheck" : L"Check";
+    case SomRole::kLink: return L"Jump";
+    default: return L"";
+  }
+}
+
+}  // namespace norvale

@@ -1,0 +1,227 @@
+// Installer.exe read and driven the way a screen reader does it, from this
+// other process: the main window's MSAA children with their roles, names (in
+// two languages) and states, the licence box unticked by its default action,
+// and a whole install done by default actions alone.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <oleacc.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/folders.h"
+#include "common/result_codes.h"
+#include "support/test_paths.h"
+#include "ui/main_window_points.h"
+#include "ui/screen_reader_client.h"
+#include "ui/win_event_recorder.h"
+#include "ui/window_driver.h"
+
+namespace norvale {
+namespace {
+
+using test::AccessibleChild;
+using test::FindChild;
+using test::FirstOfRole;
+using test::ScreenReaderClient;
+using test::WaitUntil;
+
+constexpr DWORD kWindowLimitMs = 90000;
+constexpr DWORD kInstallLimitMs = 240000;
+const wchar_t kMainClass[] = L"VXNorvaleInstallerClass";
+
+// COM for this thread, for as long as a test reads another process's objects.
+struct ComApartment {
+  ComApartment() : result(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+  ~ComApartment() {
+    if (SUCCEEDED(result)) CoUninitialize();
+  }
+  HRESULT result;
+};
+
+using Session = test::WindowSession;
+
+Session Start() {
+  return test::StartInFront(test::BinFile(L"Installer.exe"), kMainClass, kWindowLimitMs);
+}
+
+// The children whose names depend on the language, with each language's words.
+struct LanguageTexts {
+  const wchar_t* language;
+  const wchar_t* install;
+  const wchar_t* options;
+};
+constexpr LanguageTexts kEnglish = {L"English", L"Install", L"Options"};
+constexpr LanguageTexts kRussian = {L"Русский", L"Установить", L"Параметры"};
+
+void ExpectNamedIn(const std::vector<AccessibleChild>& children, const LanguageTexts& texts) {
+  EXPECT_NE(FindChild(children, ROLE_SYSTEM_PUSHBUTTON, texts.language).id, 0)
+      << "no language button read as the language's name";
+  EXPECT_NE(FindChild(children, ROLE_SYSTEM_STATICTEXT, texts.language).id, 0)
+      << "no language name text";
+  EXPECT_NE(FindChild(children, ROLE_SYSTEM_PUSHBUTTON, texts.install).id, 0)
+      << "no install button";
+  EXPECT_NE(FindChild(children, ROLE_SYSTEM_PUSHBUTTON, texts.options).id, 0)
+      << "no options button";
+}
+
+AccessibleChild LicenceBox(const ScreenReaderClient& reader) {
+  // The first check box in reading order is the licence box.
+  return FirstOfRole(reader.Children(), ROLE_SYSTEM_CHECKBUTTON);
+}
+
+AccessibleChild Named(const ScreenReaderClient& reader, LONG role, const wchar_t* name) {
+  return FindChild(reader.Children(), role, name);
+}
+
+// The installer started and its main window read from here.
+class ScreenReaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(SUCCEEDED(com_.result));
+    session_ = Start();
+    ASSERT_NE(session_.main, nullptr) << "no main window";
+    ASSERT_EQ(reader_.Connect(session_.main), S_OK);
+  }
+  // A test that stopped early must not leave the installer holding the prefix.
+  void TearDown() override {
+    HANDLE process = session_.program.process.get();
+    if (process && !test::WaitForExit(process, 0)) {
+      TerminateProcess(process, 1);
+      test::WaitForExit(process, 10000);
+    }
+  }
+
+  ComApartment com_;
+  Session session_;
+  ScreenReaderClient reader_;
+};
+
+TEST_F(ScreenReaderTest, ReadsTheMainWindowInTwoLanguages) {
+  Session& session = session_;
+  ScreenReaderClient& reader = reader_;
+  const std::vector<AccessibleChild> children = reader.Children();
+  ASSERT_FALSE(children.empty()) << "the window has no readable children";
+
+  ExpectNamedIn(children, kEnglish);
+  const struct {
+    const char* what;
+    LONG role;
+    const wchar_t* name;
+    LONG must_have;
+    LONG must_lack;
+  } cases[] = {
+      {"the install button has the focus at start", ROLE_SYSTEM_PUSHBUTTON, L"Install",
+       STATE_SYSTEM_FOCUSED | STATE_SYSTEM_FOCUSABLE, STATE_SYSTEM_UNAVAILABLE},
+      {"the close button is named and usable", ROLE_SYSTEM_PUSHBUTTON, L"Close",
+       STATE_SYSTEM_FOCUSABLE, STATE_SYSTEM_UNAVAILABLE | STATE_SYSTEM_FOCUSED},
+      {"the licence link", ROLE_SYSTEM_LINK, L"License Agreement",
+       STATE_SYSTEM_LINKED | STATE_SYSTEM_FOCUSABLE, STATE_SYSTEM_INVISIBLE},
+      {"the privacy link", ROLE_SYSTEM_LINK, L"Privacy Policy", STATE_SYSTEM_FOCUSABLE,
+       STATE_SYSTEM_INVISIBLE},
+      {"the licence box, named by its line and ticked", ROLE_SYSTEM_CHECKBUTTON,
+       L"I accept and agree to License Agreement and Privacy Policy",
+       STATE_SYSTEM_CHECKED | STATE_SYSTEM_FOCUSABLE, STATE_SYSTEM_UNAVAILABLE},
+      {"the user-experience box", ROLE_SYSTEM_CHECKBUTTON,
+       L"Join Norvale User Experience Improvement Program", STATE_SYSTEM_CHECKED,
+       STATE_SYSTEM_INVISIBLE},
+  };
+  for (const auto& c : cases) {
+    const AccessibleChild child = FindChild(children, c.role, c.name);
+    ASSERT_NE(child.id, 0) << c.what << ": not found";
+    EXPECT_EQ(child.state & c.must_have, c.must_have) << c.what;
+    EXPECT_EQ(child.state & c.must_lack, 0) << c.what;
+    // Where it is: inside the window, as a click there would find it.
+    const RECT window = test::ClientRectOnScreen(session.main);
+    RECT inside = {};
+    EXPECT_TRUE(IntersectRect(&inside, &child.screen, &window) && EqualRect(&inside, &child.screen))
+        << c.what << ": located outside the window";
+  }
+  const AccessibleChild progress = FirstOfRole(children, ROLE_SYSTEM_PROGRESSBAR);
+  ASSERT_NE(progress.id, 0) << "no progress bar";
+  EXPECT_NE(progress.state & STATE_SYSTEM_INVISIBLE, 0)
+      << "the progress bar shows before installing";
+  EXPECT_NE(FirstOfRole(children, ROLE_SYSTEM_GRAPHIC).id, 0) << "the globe is not there";
+
+  // The focus moved by the reader (accSelect) is announced and read back.
+  test::WinEventRecorder events(session.program.pid);
+  ASSERT_TRUE(events.hooked());
+  const AccessibleChild close = FindChild(children, ROLE_SYSTEM_PUSHBUTTON, L"Close");
+  ASSERT_EQ(reader.Focus(close.id), S_OK);
+  EXPECT_TRUE(events.WaitFor(EVENT_OBJECT_FOCUS, session.main, close.id, 5000))
+      << "no focus event for the close button";
+  EXPECT_NE(Named(reader, ROLE_SYSTEM_PUSHBUTTON, L"Close").state & STATE_SYSTEM_FOCUSED, 0);
+  EXPECT_EQ(Named(reader, ROLE_SYSTEM_PUSHBUTTON, L"Install").state & STATE_SYSTEM_FOCUSED, 0);
+
+  // Another language, chosen as a reader's user does: the language button's
+  // default action opens the real menu, whose third item is Russian.
+  const AccessibleChild language = FindChild(children, ROLE_SYSTEM_PUSHBUTTON, L"English");
+  ASSERT_EQ(reader.DoDefaultAction(language.id), S_OK);
+  ASSERT_TRUE(WaitUntil([] { return FindWindowW(L"#32768", nullptr) != nullptr; }, 5000))
+      << "the language menu did not open";
+  for (int i = 0; i < 3; ++i) test::PressKey(VK_DOWN);
+  test::PressKey(VK_RETURN);
+  EXPECT_TRUE(WaitUntil(
+      [&] { return Named(reader, ROLE_SYSTEM_PUSHBUTTON, kRussian.install).id != 0; }, 10000))
+      << "the names did not follow the language";
+  ExpectNamedIn(reader.Children(), kRussian);
+  EXPECT_TRUE(events.WaitFor(EVENT_OBJECT_NAMECHANGE, session.main,
+                             Named(reader, ROLE_SYSTEM_PUSHBUTTON, kRussian.install).id, 5000))
+      << "no name change event for the install button";
+  EXPECT_EQ(Named(reader, ROLE_SYSTEM_PUSHBUTTON, kEnglish.install).id, 0)
+      << "an English name stayed";
+}
+
+TEST_F(ScreenReaderTest, InstallByDefaultActionsAloneWithTheLicenceGateHolding) {
+  Session& session = session_;
+  ScreenReaderClient& reader = reader_;
+
+  // Unticked by its default action: the box says so and the install button
+  // becomes unavailable, and its default action then does nothing.
+  const AccessibleChild licence = LicenceBox(reader);
+  ASSERT_NE(licence.id, 0) << "no licence box";
+  ASSERT_NE(licence.state & STATE_SYSTEM_CHECKED, 0);
+  test::WinEventRecorder events(session.program.pid);
+  ASSERT_TRUE(events.hooked());
+  EXPECT_EQ(licence.action, L"Uncheck");
+  ASSERT_EQ(reader.DoDefaultAction(licence.id), S_OK);
+  EXPECT_TRUE(WaitUntil([&] { return (LicenceBox(reader).state & STATE_SYSTEM_CHECKED) == 0; },
+                        5000))
+      << "the licence box stayed ticked";
+  EXPECT_EQ(LicenceBox(reader).action, L"Check");
+  EXPECT_TRUE(events.WaitFor(EVENT_OBJECT_STATECHANGE, session.main, licence.id, 5000))
+      << "no state change event for the licence box";
+  const AccessibleChild gated = Named(reader, ROLE_SYSTEM_PUSHBUTTON, L"Install");
+  ASSERT_NE(gated.id, 0);
+  EXPECT_NE(gated.state & STATE_SYSTEM_UNAVAILABLE, 0) << "install usable without the licence";
+  EXPECT_TRUE(FAILED(reader.DoDefaultAction(gated.id))) << "install accepted without the licence";
+  Sleep(500);
+  EXPECT_EQ(test::ClientHeight(session.main), 434) << "install ran without the licence";
+
+  // Ticked again, then installed through the install button's default action.
+  ASSERT_EQ(reader.DoDefaultAction(licence.id), S_OK);
+  ASSERT_TRUE(WaitUntil([&] { return (LicenceBox(reader).state & STATE_SYSTEM_CHECKED) != 0; },
+                        5000));
+  ASSERT_EQ(reader.DoDefaultAction(Named(reader, ROLE_SYSTEM_PUSHBUTTON, L"Install").id), S_OK);
+  // While it runs the bar is read with its value.
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        const AccessibleChild bar = FirstOfRole(reader.Children(), ROLE_SYSTEM_PROGRESSBAR);
+        return bar.id != 0 && !(bar.state & STATE_SYSTEM_INVISIBLE) && !bar.value.empty() &&
+               bar.value.back() == L'%';
+      },
+      60000))
+      << "no progress bar value while installing";
+  EXPECT_TRUE(events.WaitFor(EVENT_OBJECT_VALUECHANGE, session.main,
+                             FirstOfRole(reader.Children(), ROLE_SYSTEM_PROGRESSBAR).id, 60000))
+      << "no value change event for the progress bar";
+  auto code = test::WaitForExit(session.program.process.get(), kInstallLimitMs);
+  ASSERT_TRUE(code.has_value()) << "the installer did not end";
+  EXPECT_EQ(*code, static_cast<DWORD>(kResultOk));
+  EXPECT_TRUE(IsDirectory(DefaultInstallFolder()));
+}
+
+}  // namespace
+}  // namespace norvale
