@@ -1,6 +1,6 @@
 // Import slots filled by the program itself for the libraries Windows does
 // not protect as known libraries (version.dll, netapi32.dll, comctl32.dll,
-// crypt32.dll):
+// crypt32.dll, oleacc.dll):
 // a static import
 // of either would be looked up in the program's folder before the program
 // runs a single line. Defining the slots here keeps the linker from taking
@@ -10,6 +10,7 @@
 
 #include <commctrl.h>
 #include <nb30.h>
+#include <unknwn.h>
 #include <wincrypt.h>
 
 #include <string>
@@ -37,6 +38,8 @@ using StringToBinaryFn = BOOL(WINAPI*)(LPCWSTR, DWORD, DWORD, BYTE*, DWORD*, DWO
 using DecodeObjectFn = BOOL(WINAPI*)(DWORD, LPCSTR, const BYTE*, DWORD, DWORD, PCRYPT_DECODE_PARA,
                                      void*, DWORD*);
 using ImportKeyInfoFn = BOOL(WINAPI*)(HCRYPTPROV, DWORD, PCERT_PUBLIC_KEY_INFO, HCRYPTKEY*);
+using StdAccessibleFn = HRESULT(WINAPI*)(HWND, LONG, REFIID, void**);
+using LresultFromObjectFn = LRESULT(WINAPI*)(REFIID, WPARAM, LPUNKNOWN);
 
 // By bare name, after RestrictLibrarySearch: the program's manifest still
 // picks version 6 of the common controls, and whatever they load in turn
@@ -135,9 +138,24 @@ void RestrictLibrarySearch() {
   if (set_directory) set_directory(L"");
 }
 
+// The screen readers' object of a window; without the library a reader gets
+// nothing, as on a system without accessibility.
+HRESULT WINAPI SystemCreateStdAccessibleObject(HWND window, LONG object, REFIID iid, void** out) {
+  static const StdAccessibleFn fn =
+      Resolve<StdAccessibleFn>(L"oleacc.dll", "CreateStdAccessibleObject");
+  if (out) *out = nullptr;
+  return fn ? fn(window, object, iid, out) : E_NOTIMPL;
+}
+
+LRESULT WINAPI SystemLresultFromObject(REFIID iid, WPARAM wparam, LPUNKNOWN object) {
+  static const LresultFromObjectFn fn =
+      Resolve<LresultFromObjectFn>(L"oleacc.dll", "LresultFromObject");
+  return fn ? fn(iid, wparam, object) : static_cast<LRESULT>(E_NOTIMPL);
+}
+
 }  // namespace norvale
 
-// version.h and nb30.h declare these without dllimport: code calls them by
+// version.h, nb30.h and oleacc.h declare these without dllimport: code calls them by
 // their plain names.
 extern "C" DWORD WINAPI GetFileVersionInfoSizeW(LPCWSTR file, LPDWORD handle) {
   return norvale::SystemGetFileVersionInfoSizeW(file, handle);
@@ -150,6 +168,14 @@ extern "C" BOOL WINAPI VerQueryValueW(LPCVOID block, LPCWSTR sub_block, LPVOID* 
   return norvale::SystemVerQueryValueW(block, sub_block, buffer, length);
 }
 extern "C" UCHAR WINAPI Netbios(PNCB ncb) { return norvale::SystemNetbios(ncb); }
+// oleacc.h too.
+extern "C" HRESULT WINAPI CreateStdAccessibleObject(HWND window, LONG object, REFIID iid,
+                                                    void** out) {
+  return norvale::SystemCreateStdAccessibleObject(window, object, iid, out);
+}
+extern "C" LRESULT WINAPI LresultFromObject(REFIID iid, WPARAM wparam, LPUNKNOWN object) {
+  return norvale::SystemLresultFromObject(iid, wparam, object);
+}
 
 // The import slots, for code that calls through them.
 #define NORVALE_IMPORT_SLOT(type, slot, function) \

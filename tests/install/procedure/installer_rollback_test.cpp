@@ -121,7 +121,9 @@ class InstallerRollbackTest : public ::testing::Test {
     };
     for (const std::wstring& left : test::FilesBelow(aside))
       EXPECT_TRUE(deleted_at_restart(aside + L"\\" + left)) << WideToUtf8(left);
-    if (test::FolderExists(aside)) EXPECT_TRUE(deleted_at_restart(aside));
+    if (test::FolderExists(aside)) {
+      EXPECT_TRUE(deleted_at_restart(aside));
+    }
   }
 
   static test::Reference* reference_;
