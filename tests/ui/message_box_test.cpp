@@ -18,25 +18,14 @@
 #include "support/message_box_reader.h"
 #include "ui/message_box.h"
 #include "ui/message_box_dialog.h"
+#include "ui/message_box_fixture.h"
 #include "ui/message_box_layout.h"
 #include "ui/window_placement.h"
 
 namespace norvale {
 namespace {
 
-class MessageBoxTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(StartGdiPlus());
-    installer_ = OpenInstallerExe();
-    ASSERT_TRUE(installer_.valid());
-    ASSERT_TRUE(Config().Load(installer_.get()));
-    ASSERT_TRUE(Config().SelectLanguage(L"en"));
-    SetDefaultMessageBoxTexts();
-  }
-  void TearDown() override { StopGdiPlus(); }
-  UniqueModule installer_;
-};
+using MessageBoxTest = test::MessageBoxFixture;
 
 // What a box looked like while it was shown.
 struct Look {
