@@ -96,6 +96,11 @@ class CSomWndManager : public ISomWndManager, public CSomToolTipAdpater {
   int focus_stop() const { return focus_stop_; }
   // Tab or Shift+Tab; false when no stop can take the focus.
   bool MoveFocus(bool backward);
+  // Where MoveFocus would go, without going there.
+  bool NextFocus(bool backward, CSomWnd** element, int* stop) const;
+  // The focus moved here by the keyboard from another window: the window
+  // takes the keyboard and shows the ring, as after a key of its own.
+  void TakeKeyboard(CSomWnd* element, int stop = 0);
   // Whether the focus ring is shown: after the first keyboard use, as long as
   // the window has the keyboard and the focused stop is available.
   bool FocusRingShown() const;
@@ -132,6 +137,7 @@ class CSomWndManager : public ISomWndManager, public CSomToolTipAdpater {
   void InvalidateFocusRing();
   void PaintFocusRingOn(HDC hdc);
   void ShowFocusCues();
+  void DropKeyCharacter();
   bool OnKeyDown(WPARAM key, LPARAM flags);
   bool ProcessKeyboardMessage(UINT msg, WPARAM wparam, LPARAM lparam, LRESULT& result);
 

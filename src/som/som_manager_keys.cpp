@@ -31,7 +31,7 @@ void CSomWndManager::SetFocusElement(CSomWnd* element, int stop) {
   AnnounceFocus();
 }
 
-bool CSomWndManager::MoveFocus(bool backward) {
+bool CSomWndManager::NextFocus(bool backward, CSomWnd** element, int* stop) const {
   const std::vector<FocusStop> stops = FocusStops();
   std::vector<bool> available;
   int current = -1;
@@ -41,8 +41,26 @@ bool CSomWndManager::MoveFocus(bool backward) {
   }
   const int next = NextFocusStop(available, current, backward);
   if (next == -1) return false;
-  SetFocusElement(stops[next].element, stops[next].stop);
+  *element = stops[next].element;
+  *stop = stops[next].stop;
   return true;
+}
+
+bool CSomWndManager::MoveFocus(bool backward) {
+  CSomWnd* element = nullptr;
+  int stop = 0;
+  if (!NextFocus(backward, &element, &stop)) return false;
+  SetFocusElement(element, stop);
+  return true;
+}
+
+void CSomWndManager::TakeKeyboard(CSomWnd* element, int stop) {
+  // Focusing a window of this thread activates it, and the activation may
+  // hide the focus cues again: the cues are shown after it.
+  if (host_ && GetFocus() != host_) ::SetFocus(host_);
+  ShowFocusCues();
+  SetFocusElement(element, stop);
+  InvalidateFocusRing();
 }
 
 bool CSomWndManager::FocusPlace(RECT* target) const {
@@ -85,6 +103,18 @@ void CSomWndManager::ShowFocusCues() {
   ::SendMessageW(host_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
 }
 
+void CSomWndManager::DropKeyCharacter() {
+  // The message loop translated the key before it came here, so its
+  // character waits in the queue (a dialog manager, which takes such keys
+  // untranslated, makes none). Left there it reaches the first modal loop
+  // the key's command opens: the language menu took it as a choice of no
+  // item and closed at once.
+  MSG pending;
+  if (PeekMessageW(&pending, host_, WM_CHAR, WM_CHAR, PM_NOREMOVE) &&
+      (pending.wParam == L' ' || pending.wParam == L'\r'))
+    PeekMessageW(&pending, host_, WM_CHAR, WM_CHAR, PM_REMOVE);
+}
+
 bool CSomWndManager::OnKeyDown(WPARAM key, LPARAM flags) {
   const bool shift = GetKeyState(VK_SHIFT) < 0;
   const bool alt = GetKeyState(VK_MENU) < 0;
@@ -99,6 +129,7 @@ bool CSomWndManager::OnKeyDown(WPARAM key, LPARAM flags) {
     }
     case SomKeyAction::kActivate: {
       ShowFocusCues();
+      DropKeyCharacter();
       if (!focus_ || !StopAvailable({focus_, focus_stop_})) return true;
       // Last: the command may end the window and with it this manager's state.
       focus_->OnKeyActivate(focus_stop_);

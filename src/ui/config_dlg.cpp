@@ -117,19 +117,24 @@ void CConfigDlg::BrowseForFolder() {
   info.hwndOwner = GetWindow(m_hWnd, GW_OWNER);
   info.lpszTitle = title.c_str();
   info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_STATUSTEXT | BIF_NEWDIALOGSTYLE;
+  // The browser and the refusals are owned by the main window, which gets
+  // the activation back when they close; a keyboard user was here.
+  const bool had_keyboard = HasKeyboard();
   EnableWindow(m_hWnd, FALSE);
   ItemList chosen;
   chosen.items = SHBrowseForFolderW(&info);
   EnableWindow(m_hWnd, TRUE);
-  if (!chosen.items) return;
-  wchar_t path[MAX_PATH] = {};
-  if (!SHGetPathFromIDListW(chosen.items, path)) path[0] = L'\0';
-  if (path[0] != L'\0') {
-    TakeChosenFolder(path);
-  } else if (CurrentOsFacts().IsXp()) {
-    // XP's browser hands back items without a path (My Computer, a printer).
-    ShowRefusal(L"ERROR_NOUDISK");
+  if (chosen.items) {
+    wchar_t path[MAX_PATH] = {};
+    if (!SHGetPathFromIDListW(chosen.items, path)) path[0] = L'\0';
+    if (path[0] != L'\0') {
+      TakeChosenFolder(path);
+    } else if (CurrentOsFacts().IsXp()) {
+      // XP's browser hands back items without a path (My Computer, a printer).
+      ShowRefusal(L"ERROR_NOUDISK");
+    }
   }
+  if (had_keyboard && IsWindowVisible(m_hWnd)) ::SetFocus(m_hWnd);
 }
 
 void CConfigDlg::OnCreate() {

@@ -37,6 +37,10 @@ class CConfigDlg : public CWindowImpl<CConfigDlg>, public CSomWndManager, public
   // The label and space line in the current language.
   void SetLanguage(const std::wstring& language, bool validate);
   int state() const { return state_; }
+  // The keyboard comes here from the main window's Tab order, onto the
+  // folder button; whether it is here now.
+  void FocusFolderButton() { TakeKeyboard(&path_button_); }
+  bool HasKeyboard() const { return m_hWnd && GetFocus() == m_hWnd; }
 
   // A folder picked in the browser: checked, taken when valid, every refusal
   // shown in a message box. Returns the message key of a refusal, or null.

@@ -61,7 +61,8 @@ class CMainDlg : public CWindowImpl<CMainDlg>, public CSomWndManager, public CMe
 
   bool ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam,
                             LRESULT& result) override;
-  BOOL PreTranslateMessage(MSG*) override { return FALSE; }
+  // Tab between this window and the unfolded options panel, and Esc in the panel.
+  BOOL PreTranslateMessage(MSG* msg) override;
   void PaintBackground(HDC hdc, const RECT* rect) override;
 
  private:

@@ -62,8 +62,11 @@ void CMainDlg::PaintBackground(HDC hdc, const RECT*) {
 void CMainDlg::ToggleOptions() {
   if (!options_.m_hWnd) return;
   if (IsWindowVisible(options_.m_hWnd)) {
+    const bool had_keyboard = options_.HasKeyboard();
     ShowWindow(options_.m_hWnd, SW_HIDE);
     options_button_.SetIcon(&Skin().panel_closed_arrow, 0, false);
+    // Folded from the keyboard: it goes back where the panel unfolded.
+    if (had_keyboard) TakeKeyboard(&options_button_);
   } else {
     RECT frame;
     GetWindowRect(m_hWnd, &frame);

@@ -1,8 +1,10 @@
 // Installer.exe driven from the keyboard alone, with real key input on the
 // display: the focus ring shows only after the first key, Tab visits the
-// elements in reading order and passes over the install button while the
+// elements in reading order (the unfolded options panel's folder button
+// after the options button) and passes over the install button while the
 // licence is not accepted, Enter installs only with it accepted, Esc folds
-// the options panel before it closes, and Alt+F4 closes.
+// the options panel before it closes, Alt+F4 closes, and the arrow keys
+// choose a language in the language menu.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -14,6 +16,7 @@
 #include "som/focus_ring.h"
 #include "support/test_paths.h"
 #include "ui/main_window_points.h"
+#include "ui/screen_reader_client.h"
 #include "ui/window_driver.h"
 
 namespace norvale {
@@ -45,6 +48,15 @@ Session Start() {
 }
 
 bool RingAt(HWND main, POINT p) { return test::ClientPixel(main, p.x, p.y) == kSomFocusRingColour; }
+
+// The panel's folder button ends 26 pixels from the panel's right edge: its
+// ring crosses the column just right of it.
+bool RingBesideFolderButton(HWND panel) {
+  const RECT column = {552 - 26 + 1, 0, 552 - 26 + 2, 98};
+  for (COLORREF pixel : test::ClientPixels(panel, column))
+    if (pixel == kSomFocusRingColour) return true;
+  return false;
+}
 
 void Tabs(int count) {
   for (int i = 0; i < count; ++i) PressKey(VK_TAB);
@@ -83,18 +95,48 @@ TEST(KeyboardTest, InstallFromTheKeyboardWithTheLicenceGateHolding) {
   EXPECT_EQ(test::ClientPixel(main, box_x, kLicenceRowY), ticked) << "Space did not tick the box";
 
   // Its two links, the experience box and its link, then the options button:
-  // Enter unfolds the panel, Esc folds it and leaves the window up.
+  // Enter unfolds the panel.
   Tabs(5);
   EXPECT_TRUE(RingAt(main, kRightOfOptions)) << "the options button is not fifth after the box";
   PressKey(VK_RETURN);
-  EXPECT_TRUE(WaitUntil(
-      [&] { return test::VisibleWindowOf(session.program.pid, kOptionsClass) != nullptr; }, 5000))
+  const DWORD pid = session.program.pid;
+  HWND panel = nullptr;
+  ASSERT_TRUE(WaitUntil(
+      [&] { return (panel = test::VisibleWindowOf(pid, kOptionsClass)) != nullptr; }, 5000))
       << "Enter did not unfold the options";
+  EXPECT_FALSE(RingBesideFolderButton(panel)) << "the folder button has a ring before Tab";
+
+  // Tab takes the keyboard into the panel, onto the folder button; Enter
+  // opens the folder browser, Esc cancels it and the keyboard is back on the
+  // button; Shift+Tab returns to the options button.
+  Tabs(1);
+  EXPECT_TRUE(WaitUntil([&] { return RingBesideFolderButton(panel); }, 3000))
+      << "Tab after the options button did not reach the folder button";
+  EXPECT_FALSE(RingAt(main, kRightOfOptions)) << "the options button kept its ring";
+  PressKey(VK_RETURN);
+  EXPECT_TRUE(
+      WaitUntil([&] { return test::VisibleWindowOf(pid, L"#32770") != nullptr; }, 15000))
+      << "Enter on the folder button opened no folder browser";
   PressKey(VK_ESCAPE);
-  EXPECT_TRUE(WaitUntil(
-      [&] { return test::VisibleWindowOf(session.program.pid, kOptionsClass) == nullptr; }, 5000))
+  EXPECT_TRUE(
+      WaitUntil([&] { return test::VisibleWindowOf(pid, L"#32770") == nullptr; }, 10000))
+      << "Esc did not cancel the folder browser";
+  EXPECT_TRUE(WaitUntil([&] { return RingBesideFolderButton(panel); }, 3000))
+      << "the keyboard did not come back to the folder button";
+  test::PressChord(VK_SHIFT, VK_TAB);
+  EXPECT_TRUE(WaitUntil([&] { return RingAt(main, kRightOfOptions); }, 3000))
+      << "Shift+Tab from the folder button did not return to the options button";
+
+  // Esc in the panel folds it, leaves the window up and the keyboard on the
+  // options button.
+  Tabs(1);
+  EXPECT_TRUE(WaitUntil([&] { return RingBesideFolderButton(panel); }, 3000));
+  PressKey(VK_ESCAPE);
+  EXPECT_TRUE(WaitUntil([&] { return test::VisibleWindowOf(pid, kOptionsClass) == nullptr; }, 5000))
       << "Esc did not fold the options";
   EXPECT_TRUE(IsWindowVisible(main)) << "Esc closed the window with the panel open";
+  EXPECT_TRUE(WaitUntil([&] { return RingAt(main, kRightOfOptions); }, 3000))
+      << "the keyboard did not come back to the options button";
 
   // The install button, now accepted: Enter installs into the default folder.
   Tabs(1);
@@ -131,6 +173,47 @@ TEST(KeyboardTest, EscAndAltF4CloseAndInstallNothing) {
     EXPECT_EQ(code, std::optional<DWORD>(kResultOk));
     EXPECT_FALSE(IsDirectory(DefaultInstallFolder())) << "closing installed something";
   }
+}
+
+
+TEST(KeyboardTest, LanguageByArrowKeysInTheMenu) {
+  Session session = Start();
+  ASSERT_NE(session.main, nullptr);
+  test::ComApartment com;
+  ASSERT_TRUE(SUCCEEDED(com.result));
+  test::ScreenReaderClient reader;
+  ASSERT_EQ(reader.Connect(session.main), S_OK);
+  auto menu_shown = [&] { return test::VisibleWindowOf(session.program.pid, L"#32768") != nullptr; };
+  auto named = [&](const wchar_t* name) {
+    return test::FindChild(reader.Children(), ROLE_SYSTEM_PUSHBUTTON, name).id != 0;
+  };
+  ASSERT_TRUE(named(L"Install"));
+
+  // From the install button: the close button, then the language button,
+  // whose Enter opens the menu; Down three times is Russian.
+  Tabs(2);
+  EXPECT_TRUE(RingAt(session.main, kRightOfLanguage));
+  PressKey(VK_RETURN);
+  ASSERT_TRUE(WaitUntil(menu_shown, 5000))
+      << "Enter on the language button opened no menu";
+  for (int i = 0; i < 3; ++i) PressKey(VK_DOWN);
+  PressKey(VK_RETURN);
+  EXPECT_TRUE(WaitUntil([&] { return named(L"Установить"); }, 10000))
+      << "the arrow keys and Enter did not switch to Russian";
+  EXPECT_FALSE(named(L"Install"));
+  // The keyboard stays on the language button.
+  EXPECT_TRUE(RingAt(session.main, kRightOfLanguage));
+
+  // Esc in the menu closes it and chooses nothing.
+  PressKey(VK_RETURN);
+  ASSERT_TRUE(WaitUntil(menu_shown, 5000));
+  PressKey(VK_DOWN);
+  PressKey(VK_ESCAPE);
+  EXPECT_TRUE(WaitUntil([&] { return !menu_shown(); }, 5000))
+      << "Esc did not close the menu";
+  Sleep(500);
+  EXPECT_TRUE(named(L"Установить")) << "Esc in the menu changed the language";
+  EXPECT_TRUE(IsWindowVisible(session.main)) << "Esc in the menu closed the window";
 }
 
 }  // namespace

@@ -20,6 +20,17 @@ struct AccessibleChild {
   RECT screen = {};
 };
 
+// COM for this thread, for as long as a test reads another process's objects.
+struct ComApartment {
+  ComApartment() : result(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+  ~ComApartment() {
+    if (SUCCEEDED(result)) CoUninitialize();
+  }
+  ComApartment(const ComApartment&) = delete;
+  ComApartment& operator=(const ComApartment&) = delete;
+  HRESULT result;
+};
+
 class ScreenReaderClient {
  public:
   ScreenReaderClient() = default;

@@ -32,15 +32,6 @@ constexpr DWORD kWindowLimitMs = 90000;
 constexpr DWORD kInstallLimitMs = 240000;
 const wchar_t kMainClass[] = L"VXNorvaleInstallerClass";
 
-// COM for this thread, for as long as a test reads another process's objects.
-struct ComApartment {
-  ComApartment() : result(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-  ~ComApartment() {
-    if (SUCCEEDED(result)) CoUninitialize();
-  }
-  HRESULT result;
-};
-
 using Session = test::WindowSession;
 
 Session Start() {
@@ -94,7 +85,7 @@ class ScreenReaderTest : public ::testing::Test {
     }
   }
 
-  ComApartment com_;
+  test::ComApartment com_;
   Session session_;
   ScreenReaderClient reader_;
 };

@@ -169,6 +169,9 @@ std::vector<COLORREF> ClientPixels(HWND window, const RECT& client_rect) {
   DeleteDC(memory);
   ReleaseDC(nullptr, screen_dc);
   if (!read) return {};
+  // A 32-bit DIB row holds blue, green, red: as a number that is red in the
+  // high byte, the other way round from a COLORREF.
+  for (COLORREF& pixel : pixels) pixel = RGB(GetBValue(pixel), GetGValue(pixel), GetRValue(pixel));
   return pixels;
 }
 
