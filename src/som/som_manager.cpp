@@ -381,6 +381,7 @@ bool CSomWndManager::ProcessMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM l
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
     case WM_LBUTTONDBLCLK:
+      if (msg != WM_LBUTTONUP) NoteInput(false);
       result = 0;
       return OnButton(msg, point);
     case WM_CAPTURECHANGED:

@@ -104,6 +104,11 @@ class CSomWndManager : public ISomWndManager, public CSomToolTipAdpater {
   // Whether the focus ring is shown: after the first keyboard use, as long as
   // the window has the keyboard and the focused stop is available.
   bool FocusRingShown() const;
+  // A window just opened: its ring shows at once when the press that opened
+  // it was a key (the keyboard user is looking for the focus), not a click.
+  void FollowLastInput();
+  // Keys and mouse presses of every toolkit window tell which came last.
+  static void NoteInput(bool key);
   bool focus_cues_shown() const { return cues_shown_; }
 
   // Screen readers. Children are numbered from 1 in reading order: the tab

@@ -6,6 +6,21 @@
 #include "som/som_manager.h"
 
 namespace norvale {
+namespace {
+
+// Whether the last press in the toolkit's windows was a key rather than a
+// mouse button: a window opened by that press shows its focus at once, as
+// the system's dialogs do from the last input event (UIS_INITIALIZE). The
+// windows all live on the one interface thread.
+bool g_last_input_was_key = false;
+
+}  // namespace
+
+void CSomWndManager::NoteInput(bool key) { g_last_input_was_key = key; }
+
+void CSomWndManager::FollowLastInput() {
+  if (g_last_input_was_key) ShowFocusCues();
+}
 
 std::vector<CSomWndManager::FocusStop> CSomWndManager::FocusStops() const {
   std::vector<FocusStop> stops;
@@ -119,7 +134,9 @@ bool CSomWndManager::OnKeyDown(WPARAM key, LPARAM flags) {
   const bool shift = GetKeyState(VK_SHIFT) < 0;
   const bool alt = GetKeyState(VK_MENU) < 0;
   const bool repeat = (flags & (1 << 30)) != 0;
-  switch (DecideSomKey(static_cast<UINT>(key), shift, alt, repeat)) {
+  const SomKeyAction action = DecideSomKey(static_cast<UINT>(key), shift, alt, repeat);
+  if (action != SomKeyAction::kNone) NoteInput(true);
+  switch (action) {
     case SomKeyAction::kNextStop:
     case SomKeyAction::kPreviousStop: {
       ShowFocusCues();

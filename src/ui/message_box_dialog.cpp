@@ -125,6 +125,7 @@ void CMsgBoxDialog::CreateButtons() {
   }
   // Enter answers with the first button shown, as the system's box does.
   SetFocusElement(ok_cancel ? &buttons_[1] : &buttons_[2]);
+  FollowLastInput();
 }
 
 void CMsgBoxDialog::FitToLines(HWND hwnd) {

@@ -174,5 +174,29 @@ TEST_F(SomKeyboardTest, TheRingShowsOnlyAfterTheKeyboardIsUsed) {
   EXPECT_EQ(LeftOf(box), test::kHostBackground) << "a ring round nothing";
 }
 
+TEST_F(SomKeyboardTest, AWindowOpenedByAKeyShowsItsRingAtOnce) {
+  struct Row {
+    const char* why;
+    bool by_key;
+  } rows[] = {{"opened by a key", true}, {"opened by a click", false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    if (row.by_key) {
+      Key(VK_TAB);
+    } else {
+      test::Mouse(host.m_hWnd, WM_LBUTTONDOWN, 300, 150);
+      test::Mouse(host.m_hWnd, WM_LBUTTONUP, 300, 150);
+    }
+    TestHost opened;
+    ASSERT_TRUE(opened.CreateAt(100, 100, 200, 100));
+    CSomButton3 button;
+    button.Create(&opened, 0, 0, 20, 20, 60, 24, 401, kSomVisible);
+    opened.SetFocusElement(&button);
+    opened.FollowLastInput();
+    EXPECT_EQ(opened.focus_cues_shown(), row.by_key);
+    opened.DestroyWindow();
+  }
+}
+
 }  // namespace
 }  // namespace norvale
