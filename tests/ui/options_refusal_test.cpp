@@ -4,7 +4,8 @@
 // Program Files setting, the way another system layout would put it there.
 // Installer.exe's box draws its lines itself, so its text is read from the
 // screen: each refusal must show the pixels this process shows for the
-// configured message of that refusal.
+// configured message of that refusal. A screen reader in this process reads
+// the box as well and answers it with its button's default action.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -26,6 +27,7 @@
 #include "ui/language_switch.h"
 #include "ui/message_box.h"
 #include "ui/message_box_dialog.h"
+#include "ui/screen_reader_client.h"
 #include "ui/window_driver.h"
 
 namespace norvale {
@@ -68,6 +70,7 @@ struct MessageLook {
   LONG width = 0, height = 0;  // the box's client size, which follows its lines
   RECT lines = {};             // the lines' rectangle in the client area
   std::vector<COLORREF> pixels;
+  std::vector<std::wstring> texts;  // what a reader hears of each line, in order
 };
 
 MessageLook LookOf(HWND box, const RECT& lines) {
@@ -92,10 +95,12 @@ MessageLook ConfiguredLook(const wchar_t* key) {
   MessageLook look;
   test::BoxAnswerer answerer([&](HWND window) {
     RECT lines = {};
+    std::vector<std::wstring> texts;
     if (const CMsgBoxDialog* box = CMsgBoxDialog::FromWindow(window)) {
       for (const auto& line : box->lines()) {
         const RECT rect = line->rect();
         UnionRect(&lines, &lines, &rect);
+        texts.push_back(line->AccessItem(0).name);
       }
     }
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
@@ -107,10 +112,34 @@ MessageLook ConfiguredLook(const wchar_t* key) {
           return settled;
         },
         5000);
+    look.texts = texts;
     test::CloseBox(window);
   });
   ShowConfigMessage(nullptr, key);
   return look;
+}
+
+// The box read from this process as a screen reader reads it: its lines as
+// static text in order, then the one OK button, whose default action closes
+// the box as a click would.
+void ExpectReadAndAnswered(HWND box, const std::vector<std::wstring>& texts) {
+  test::ComApartment com;
+  test::ScreenReaderClient reader;
+  ASSERT_EQ(reader.Connect(box), S_OK) << "the box gives a screen reader nothing";
+  std::vector<std::wstring> read;
+  std::vector<test::AccessibleChild> buttons;
+  for (const test::AccessibleChild& child : reader.Children()) {
+    if (child.role == ROLE_SYSTEM_STATICTEXT) read.push_back(child.name);
+    if (child.role == ROLE_SYSTEM_PUSHBUTTON && !(child.state & STATE_SYSTEM_INVISIBLE))
+      buttons.push_back(child);
+  }
+  EXPECT_EQ(read, texts) << "the lines a reader hears are not the box's";
+  ASSERT_EQ(buttons.size(), 1u) << "a refusal has one button";
+  EXPECT_EQ(buttons[0].name, MessageBoxCaption(IDOK));
+  EXPECT_NE(buttons[0].state & STATE_SYSTEM_FOCUSED, 0) << "the OK button has not the focus";
+  ASSERT_EQ(reader.DoDefaultAction(buttons[0].id), S_OK);
+  EXPECT_TRUE(test::WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); }, 5000))
+      << "the OK button's default action did not close the box";
 }
 
 TEST(OptionsRefusalTest, FoldersTheProductCannotLiveInAreRefusedAndNothingIsInstalled) {
@@ -145,6 +174,8 @@ TEST(OptionsRefusalTest, FoldersTheProductCannotLiveInAreRefusedAndNothingIsInst
     const std::vector<COLORREF>& pixels = expected.back().pixels;
     ASSERT_GT(std::set<COLORREF>(pixels.begin(), pixels.end()).size(), 1u)
         << "no text read where the lines of " << WideToUtf8(row.message) << " are";
+    ASSERT_FALSE(expected.back().texts.empty()) << "the box has no lines to read";
+    ASSERT_FALSE(expected.back().texts[0].empty());
   }
   StopGdiPlus();
   // Otherwise a refusal showing another one's text could not be told apart.
@@ -182,7 +213,7 @@ TEST(OptionsRefusalTest, FoldersTheProductCannotLiveInAreRefusedAndNothingIsInst
           << "the box does not show " << WideToUtf8(row.message) << " (client " << shown.width
           << " x " << shown.height << ", expected " << expected[i].width << " x "
           << expected[i].height << ")";
-      PostMessageW(box, WM_CLOSE, 0, 0);
+      ExpectReadAndAnswered(box, expected[i].texts);
     }
     if (row.options_unfold) {
       EXPECT_TRUE(
