@@ -43,7 +43,7 @@
 
 namespace {
 
-using norvale::UniqueHandle;
+using norvale::UniqueFile;
 using norvale::bench::NowMs;
 using norvale::bench::WaitUntilIdle;
 using norvale::test::AccessibleChild;
@@ -97,9 +97,10 @@ class Target {
 };
 
 std::wstring ReadShared(const std::wstring& path) {
-  UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, 0, nullptr));
+  // Shared every way: the installer holds the log open for writing.
+  UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr));
   if (!file) return {};
   std::string bytes;
   char chunk[65536];
@@ -164,9 +165,9 @@ class InstallerTarget : public Target {
     // "100%": the bar's value as it reads it out.
     last_value_ = reader_.Value(progress_);
     if (_wtoi(last_value_.c_str()) < 100) return false;
-    // The words are set in the same step as the last progress. Three calls a
-    // poll, not the whole window: the finished state lasts only until the
-    // window's own end, a few hundred milliseconds.
+    // The words are set in the same step as the last progress. Three calls,
+    // not a read of the whole window, which takes longer than the finished
+    // state may last before the window ends itself (a few hundred ms).
     return reader_.Name(caption_) == kFinishedName &&
            (reader_.State(caption_) & STATE_SYSTEM_INVISIBLE) == 0;
   }
@@ -299,6 +300,8 @@ struct ComApartment {
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 4) return Usage();
+  // Before the target: its reader's objects are released while COM is up.
+  ComApartment com;
   std::unique_ptr<Target> target;
   int i = 2;
   if (wcscmp(argv[1], L"installer") == 0) {
@@ -313,7 +316,6 @@ int wmain(int argc, wchar_t** argv) {
   std::wstring arguments;
   for (int j = i + 2; j < argc; ++j)
     arguments += (arguments.empty() ? L"\"" : L" \"") + std::wstring(argv[j]) + L"\"";
-  ComApartment com;
 
   const double start = NowMs();
   norvale::test::StartedProgram program = norvale::test::StartProgram(argv[i + 1], arguments);
