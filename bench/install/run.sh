@@ -29,13 +29,18 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY
 
 # The installer's fixed waits in a fresh silent install (the product's
-# service program starts, nothing of the product runs before): 1000 ms while
-# the maintenance script closes the running product, 1000 ms after the
-# services step, and the silent window's 5000 ms linger after the install.
-# No other step of the silent path sleeps on this run (the five more 1000 ms
-# pauses after the services step only come when the service program does not
-# start; the report thread only runs after a failure).
-builtin_wait_ms=7000
+# service program starts, nothing of the product runs before), each named
+# where it sleeps. No other step of the silent path sleeps on this run: the
+# maintenance script's 1000 ms grace (CShell::CloseRunningProduct) only runs
+# when it asked something to close, its kill waits only when it killed; the
+# five more 1000 ms pauses after the services step only come when the service
+# program does not start (each run's log is checked for that below); the
+# report thread only runs after a failure.
+fixed_waits=(
+  "1000 ms after the services step (CInstallProc::WaitForServiceProgram, src/install/procedure/install_steps.cpp)"
+  "5000 ms linger of the silent window after the install (kLingerMs, src/ui/silent_msg_handler.cpp)"
+)
+builtin_wait_ms=6000
 
 # --- the NSIS peer of the same files (the same builder as the size test's)
 mkdir -p "$work/tree"
@@ -62,6 +67,9 @@ for i in $(seq "$runs"); do
   last=$(last_change "$prefix/drive_c/Apps/Vanta Security")
   awk -v s="$start" -v e="$last" -v m="$m" -v n="$n" \
     'BEGIN {printf "%.2f %d %d\n", e - s, m, n}' >> "$work/work.txt"
+  if ! grep -q "the service program runs" "$prefix/drive_c/install.log"; then
+    echo "run $i: the service program did not start: five more 1000 ms waits came after the services step" >&2
+  fi
   split_log "$prefix/drive_c/install.log" "$start" "$(stat -c %.9Z "$prefix/drive_c/Apps/Vanta Security/updatecfg.ini")" "$t" \
     >> "$work/phases.txt"
   drop_prefix
@@ -130,17 +138,18 @@ phase "start-up (process start to the payload step: configuration, checks, GDI+,
 phase "payload: codec library and temp.7z written from the mapped resources" 2
 phase "payload: extraction into the work folder (floor: 7zr.exe x)" 3 "$x_s"
 phase "payload: written + extracted (floor: 7zr.exe x)" 10 "$x_s"
-phase "stopping the product: seeds and maintenance script (fixed wait 1000 ms)" 4
+phase "stopping the product: seeds and maintenance script (nothing runs: no fixed wait)" 4
 phase "copy into the install folder (floor: xcopy /e)" 5 "$c_s"
 phase "final steps: registration, components, manifest (last installed file)" 6
 phase "services step (fixed wait 1000 ms after it)" 7
 phase "silent window's linger (fixed 5000 ms) and the finish step" 8
 phase "end: report, tray and callback-server stop, work folder removed, exit" 9
 echo
-echo "| whole silent run | wall s | fixed waits s |"
+waits_s=$(awk -v w=$builtin_wait_ms 'BEGIN {print w / 1000}')
+echo "| whole silent run | wall s | fixed waits inside it |"
 echo "|---|---|---|"
-echo "| Installer.exe /s (Wine) | $(col "$work/installer.txt" 1) | $(awk -v w=$builtin_wait_ms 'BEGIN {print w / 1000}') |"
-echo "| NSIS LZMA solid /S (Wine) | $(col "$work/peer.txt" 1) | 0 |"
+echo "| Installer.exe /s (Wine) | $(col "$work/installer.txt" 1) | $waits_s s: $(IFS=';'; echo "${fixed_waits[*]}" | sed 's/;/; /g') |"
+echo "| NSIS LZMA solid /S (Wine) | $(col "$work/peer.txt" 1) | none |"
 echo
 installer_bytes=$(stat -c %s "$installer") peer_bytes=$(stat -c %s "$work/peer.exe")
 echo "| program | bytes |"

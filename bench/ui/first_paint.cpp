@@ -24,10 +24,12 @@
 #include <vector>
 
 #include "common/unique_handle.h"
+#include "process_clock.h"
 
 namespace {
 
 using norvale::UniqueHandle;
+using norvale::bench::NowMs;
 
 constexpr int kTolerance = 24;
 constexpr DWORD kPollMs = 5;
@@ -40,17 +42,6 @@ struct Probe {
   POINT client;
   COLORREF colour;
 };
-
-double NowMs() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return now.QuadPart * 1000.0 / frequency.QuadPart;
-}
 
 bool ParseProbe(const wchar_t* text, Probe* probe) {
   unsigned rgb = 0;
@@ -105,32 +96,6 @@ bool ShowsProbes(HWND window, const std::vector<Probe>& probes) {
   }
   ReleaseDC(nullptr, screen);
   return all;
-}
-
-ULONGLONG ProcessorTime(HANDLE process) {
-  FILETIME created, ended, kernel, user;
-  if (!GetProcessTimes(process, &created, &ended, &kernel, &user)) return 0;
-  return (static_cast<ULONGLONG>(kernel.dwHighDateTime) << 32 | kernel.dwLowDateTime) +
-         (static_cast<ULONGLONG>(user.dwHighDateTime) << 32 | user.dwLowDateTime);
-}
-
-// Waits until the process has used no processor time for kIdleStretchMs;
-// false when it ended or never settled.
-bool WaitUntilIdle(HANDLE process) {
-  ULONGLONG last = ProcessorTime(process);
-  DWORD still_since = GetTickCount();
-  const DWORD start = GetTickCount();
-  while (GetTickCount() - start < kIdleLimitMs) {
-    if (WaitForSingleObject(process, 100) == WAIT_OBJECT_0) return false;
-    ULONGLONG now = ProcessorTime(process);
-    if (now != last) {
-      last = now;
-      still_since = GetTickCount();
-    } else if (GetTickCount() - still_since >= kIdleStretchMs) {
-      return true;
-    }
-  }
-  return false;
 }
 
 SIZE_T PeakWorkingSetKib(HANDLE process) {
@@ -199,7 +164,7 @@ int wmain(int argc, wchar_t** argv) {
     return 1;
   }
   const SIZE_T peak_at_paint = PeakWorkingSetKib(process.get());
-  if (!WaitUntilIdle(process.get()))
+  if (!norvale::bench::WaitUntilIdle(process.get(), kIdleStretchMs, kIdleLimitMs))
     std::fprintf(stderr, "first_paint: the program did not settle; peak read as it is\n");
   const SIZE_T peak = PeakWorkingSetKib(process.get());
 

@@ -30,7 +30,7 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 cxx=(i686-w64-mingw32-g++-posix -O2 -std=c++17 -municode -DUNICODE -D_UNICODE -static -Wall -Wextra)
-"${cxx[@]}" -I"$repo/src" "$repo/bench/ui/first_paint.cpp" -lpsapi -lgdi32 -o "$work/first_paint.exe"
+"${cxx[@]}" -I"$repo/src" "$repo/bench/ui/first_paint.cpp" "$repo/bench/ui/process_clock.cpp" -lpsapi -lgdi32 -o "$work/first_paint.exe"
 "${cxx[@]}" -mwindows "$repo/bench/ui/plain_window.cpp" -o "$work/plain_window.exe"
 head -c "$(stat -c %s "$installer")" /dev/urandom > "$work/payload.bin"
 echo '1 RCDATA "payload.bin"' > "$work/payload.rc"

@@ -77,6 +77,25 @@ std::vector<AccessibleChild> ScreenReaderClient::Children() const {
   return children;
 }
 
+std::wstring ScreenReaderClient::Name(LONG child) const {
+  BSTR text = nullptr;
+  if (!object_ || FAILED(object_->get_accName(Child(child), &text))) return {};
+  return Take(text);
+}
+
+std::wstring ScreenReaderClient::Value(LONG child) const {
+  BSTR text = nullptr;
+  if (!object_ || FAILED(object_->get_accValue(Child(child), &text))) return {};
+  return Take(text);
+}
+
+LONG ScreenReaderClient::State(LONG child) const {
+  VARIANT state;
+  VariantInit(&state);
+  if (!object_ || FAILED(object_->get_accState(Child(child), &state))) return 0;
+  return IntOf(state);
+}
+
 HRESULT ScreenReaderClient::DoDefaultAction(LONG child) const {
   return object_ ? object_->accDoDefaultAction(Child(child)) : E_POINTER;
 }

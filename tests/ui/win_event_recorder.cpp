@@ -37,16 +37,33 @@ bool WinEventRecorder::Seen(DWORD event, HWND window, LONG child) const {
   return false;
 }
 
-bool WinEventRecorder::WaitFor(DWORD event, HWND window, LONG child, DWORD limit_ms) {
+template <typename Match>
+bool WinEventRecorder::Deliver(Match seen, DWORD limit_ms) {
   const DWORD start = GetTickCount();
   for (;;) {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    if (Seen(event, window, child)) return true;
+    if (seen()) return true;
     const DWORD waited = GetTickCount() - start;
     if (waited >= limit_ms) return false;
     MsgWaitForMultipleObjects(0, nullptr, FALSE, limit_ms - waited, QS_ALLINPUT);
   }
+}
+
+bool WinEventRecorder::WaitFor(DWORD event, HWND window, LONG child, DWORD limit_ms) {
+  return Deliver([&] { return Seen(event, window, child); }, limit_ms);
+}
+
+bool WinEventRecorder::WaitForAny(HWND window, DWORD limit_ms) {
+  return Deliver(
+      [&] {
+        for (const WinEventRecord& record : records_)
+          if (record.window == window && record.object == OBJID_CLIENT &&
+              record.child != CHILDID_SELF)
+            return true;
+        return false;
+      },
+      limit_ms);
 }
 
 }  // namespace norvale::test
