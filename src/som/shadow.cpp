@@ -2,6 +2,7 @@
 #include "som/shadow.h"
 
 #include "som/som_gdi.h"
+#include "som/som_scale.h"
 #include "som/som_skin.h"
 
 namespace norvale {
@@ -57,7 +58,7 @@ void CShadow::FollowWindow(HWND window) {
 void CShadow::FollowRect(const RECT& rect) {
   if (!m_hWnd) return;
   RECT area = rect;
-  InflateRect(&area, 20, 20);
+  InflateRect(&area, Px(kShadowReach), Px(kShadowReach));
   // No Z-order change: the system keeps an owned shadow above the window that
   // owns it, and the image's clear middle, exactly the followed rectangle,
   // lets that window show through untouched.

@@ -31,6 +31,7 @@
 #include "report/url_settings.h"
 #include "som/gdiplus_runtime.h"
 #include "som/som_skin.h"
+#include "som/window_dpi.h"
 #include "startup/channel_name.h"
 #include "startup/command_options.h"
 #include "startup/compat_cleanup.h"
@@ -158,6 +159,9 @@ int RunInteractivePath(int show) {
   // The configured face list as it stands; the main window narrows it to an
   // installed face when it switches to its language.
   Skin().fonts.SetFaceName(config.GetText(L"font").c_str());
+  // The system's DPI until the main window knows its monitor's: a refusal
+  // shown before it is drawn at the right size too.
+  ApplySkinDpi(WindowDpi(nullptr));
   SetDefaultMessageBoxTexts();
   int code = RunMainWindow(show);
   if (gdiplus) StopGdiPlus();
