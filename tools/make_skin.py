@@ -499,9 +499,10 @@ def progress(fill):
 
 
 def icon_file(gray):
-    """A .ico with 16 and 32 pixel images of the mark (the tray icon and its blink)."""
+    """A .ico of the mark (the tray icon and its blink) at the small icon's size
+    for 100, 125, 150 and 200 % (16, 20, 24, 32), so the tray shows it unscaled."""
     entries = []
-    for size in (16, 32):
+    for size in (16, 20, 24, 32):
         img = Image(size, size)
         shield(img, size / 2, size * 0.06, size * 0.8, DISABLED_FILL if gray else ACCENT)
         rows = b''.join(bytes(c for p in img.px[y * size:(y + 1) * size] for c in (p[2], p[1], p[0], p[3]))

@@ -221,6 +221,18 @@ scene_install_refused() {
   end_scene
 }
 
+# The keyboard focus ring: a key shows it (a mouse user never sees one); Tab
+# moves on to the close button and Shift+Tab back to the install button.
+scene_focus() {
+  start_scene || return 1
+  poll 60 main_shown || { fail "focus: the main window did not appear"; return 1; }
+  wait_still "$(union_geometry)" >/dev/null
+  park_mouse
+  xdotool key Tab && sleep 0.3 && xdotool key shift+Tab
+  shoot "$(union_geometry)" main-focus-ring.png
+  end_scene
+}
+
 scene_options() {
   start_scene || return 1
   poll 60 main_shown || { fail "options: the main window did not appear"; return 1; }
@@ -339,6 +351,7 @@ want main-fresh && { scene_main main-fresh.png || status=1; }
 want main-update && { scene_main main-update.png prepare_update || status=1; }
 want main-options && { scene_options || status=1; }
 want main-window-150 && { scene_main main-window-150.png prepare_150_percent || status=1; }
+want main-focus-ring && { scene_focus || status=1; }
 want message-box && { scene_message_box || status=1; }
 want main-zh-CN && { scene_language zh-CN || status=1; }
 want main-ru && { scene_language ru || status=1; }

@@ -8,6 +8,7 @@
 
 #include <optional>
 
+#include "common/reg_key.h"
 #include "common/result_codes.h"
 #include "support/test_paths.h"
 #include "ui/window_driver.h"
@@ -171,6 +172,37 @@ TEST(Dpi150Install, TheInstallButtonInstalls) {
   EXPECT_EQ(*code, static_cast<DWORD>(kResultOk));
   EXPECT_NE(GetFileAttributesW(L"C:\\Program Files (x86)\\Norvale\\Vanta Security\\config.ini"),
             INVALID_FILE_ATTRIBUTES);
+}
+
+// A refusal's message box at 150 %: at least the scaled minimum size, its
+// frame two crisp pixels of the 150 % set, and its button where it shows.
+TEST(Dpi150Message, TheBoxScalesAndItsButtonAnswers) {
+  const wchar_t kConflict[] =
+      L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Pelmora Antivirus";
+  RegKey conflict;
+  ASSERT_EQ(conflict.Create(HKEY_LOCAL_MACHINE, kConflict, KEY_WRITE), ERROR_SUCCESS);
+  // A product counts as installed when its uninstaller exists.
+  ASSERT_EQ(conflict.WriteString(L"UninstallString", L"\"" + test::OwnExe() + L"\""),
+            ERROR_SUCCESS);
+  conflict.Close();
+  test::StartedProgram program = test::StartProgram(test::BinFile(L"Installer.exe"), L"");
+  ASSERT_TRUE(program.process);
+  HWND box = nullptr;
+  ASSERT_TRUE(WaitUntil(
+      [&] { return (box = test::VisibleWindowOf(program.pid, L"#32770")) != nullptr; },
+      kWindowLimitMs))
+      << "no message box";
+  Sleep(700);
+  const SIZE client = ClientSize(box);
+  EXPECT_GE(client.cx, 780);
+  EXPECT_GE(client.cy, 300);
+  for (int x = 0; x < 2; ++x) EXPECT_EQ(ClientPixel(box, x, client.cy / 2), kFrame) << x;
+  EXPECT_EQ(ClientPixel(box, 2, client.cy / 2), RGB(255, 255, 255));
+  // The one button: 207 by 45, 30 from the bottom right corner.
+  ClickClient(box, client.cx - 30 - 207 / 2, client.cy - 30 - 45 / 2);
+  auto code = test::WaitForExit(program.process.get(), 60000);
+  EXPECT_EQ(code, std::optional<DWORD>(kResultOk)) << "the button did not answer the box";
+  RegDeleteKeyW(HKEY_LOCAL_MACHINE, kConflict);
 }
 
 // Moved to a 100 % screen and back: the window takes the suggested place at
