@@ -132,7 +132,8 @@ if [ -n "$dpi_mode" ]; then
   s=$(column paint_ms "$work/installer150.txt" | median)
   paired=$(paste <(sed -n 's/.*\bpaint_ms=\([0-9.]*\).*/\1/p' "$work/installer.txt") \
                  <(sed -n 's/.*\bpaint_ms=\([0-9.]*\).*/\1/p' "$work/installer150.txt") |
-           awk '$1 > 0 { printf "%.3f\n", $2 / $1 }' | sort -n | median)
+           awk '$1 > 0 { printf "%.3f\n", $2 / $1 }' | sort -n |
+           awk '{ v[NR] = $1 } END { if (NR) printf "%.3f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
   echo
   awk -v i="$i" -v s="$s" -v r="$paired" 'BEGIN { if (i > 0) printf "Installer.exe at 150 %% / at 100 %%, first complete paint: %.2f of the medians, %s paired median (goal: at most 1.1)\n", s / i, r }'
   exit 0

@@ -156,12 +156,13 @@ int RunInteractivePath(int show) {
   const bool gdiplus = StartGdiPlus();
   InstallerConfig& config = Config();
   config.show = true;
+  // The system's DPI until the main window knows its monitor's: a refusal
+  // shown before it is drawn at the right size too. Set before the first use
+  // of the skin, whose fonts are then made at that size from the start.
+  ApplySkinDpi(WindowDpi(nullptr));
   // The configured face list as it stands; the main window narrows it to an
   // installed face when it switches to its language.
   Skin().fonts.SetFaceName(config.GetText(L"font").c_str());
-  // The system's DPI until the main window knows its monitor's: a refusal
-  // shown before it is drawn at the right size too.
-  ApplySkinDpi(WindowDpi(nullptr));
   SetDefaultMessageBoxTexts();
   int code = RunMainWindow(show);
   if (gdiplus) StopGdiPlus();

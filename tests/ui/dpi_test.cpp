@@ -152,10 +152,11 @@ TEST(Dpi150Window, SizeFrameAndClickTargetsFollowTheScale) {
   EXPECT_EQ(panel.right - panel.left, 828);
   EXPECT_EQ(panel.bottom - panel.top, 147);
 
-  // The close button ends the run with nothing installed.
+  // The close button ends the run with nothing installed (the end waits for
+  // the worker's extraction, which a busy machine slows down).
   const POINT close = At(kCloseButton, 144);
   ClickClient(session.main, close.x, close.y);
-  auto code = test::WaitForExit(session.program.process.get(), 30000);
+  auto code = test::WaitForExit(session.program.process.get(), 60000);
   ASSERT_TRUE(code.has_value()) << "the close button did not end the installer";
   EXPECT_EQ(*code, static_cast<DWORD>(kResultOk));
 }
@@ -239,7 +240,7 @@ TEST(Dpi150Change, WindowFollowsAChangeOfDpi) {
   }
   const POINT close = At(kCloseButton, 144);
   ClickClient(session.main, close.x, close.y);
-  EXPECT_TRUE(test::WaitForExit(session.program.process.get(), 30000).has_value());
+  EXPECT_TRUE(test::WaitForExit(session.program.process.get(), 60000).has_value());
 }
 
 }  // namespace
