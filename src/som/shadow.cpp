@@ -105,7 +105,13 @@ BOOL CShadow::PreTranslateMessage(MSG* msg) { return IsDialogMessageW(m_hWnd, ms
 void CShadow::PaintBackground(HDC hdc, const RECT*) {
   RECT client;
   if (!m_hWnd || !GetClientRect(m_hWnd, &client)) return;
+  // The image is clear over the followed window: blending that part, most of
+  // the layer's area (more so on a larger screen), would change no pixel.
+  const int saved = SaveDC(hdc);
+  const int reach = Px(kShadowReach);
+  ExcludeClipRect(hdc, reach, reach, client.right - reach, client.bottom - reach);
   Skin().shadow.DrawStretched(hdc, 0, 0, client.right, client.bottom, 0);
+  if (saved) RestoreDC(hdc, saved);
 }
 
 void CShadow::PaintLayer(HDC hdc) {
