@@ -12,7 +12,8 @@
 # 5; build Installer.exe first)
 # BENCH_UI_DPI=150 instead compares Installer.exe on a 150 % screen with the
 # same program at 100 %, one run of each per round (the prefix's LogPixels set
-# before each run, outside the clock), and prints the paired ratio.
+# before each run, outside the clock), prints the paired ratio, and traces
+# both (where the time goes) as below.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$repo/build}" && pwd)
@@ -136,11 +137,11 @@ if [ -n "$dpi_mode" ]; then
            awk '{ v[NR] = $1 } END { if (NR) printf "%.3f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
   echo
   awk -v i="$i" -v s="$s" -v r="$paired" 'BEGIN { if (i > 0) printf "Installer.exe at 150 %% / at 100 %%, first complete paint: %.2f of the medians, %s paired median (goal: at most 1.1)\n", s / i, r }'
-  exit 0
+else
+  p=$(column paint_ms "$work/plain.txt" | median)
+  echo
+  awk -v i="$i" -v p="$p" 'BEGIN { if (p > 0) printf "Installer.exe / plain window, first complete paint: %.2f (goal: at most 1.5)\n", i / p }'
 fi
-p=$(column paint_ms "$work/plain.txt" | median)
-echo
-awk -v i="$i" -v p="$p" 'BEGIN { if (p > 0) printf "Installer.exe / plain window, first complete paint: %.2f (goal: at most 1.5)\n", i / p }'
 
 # Where the time goes: the driver's marks and the DLL loads that mark the
 # programs' start-up steps, on one clock (ms after the driver's start mark).
@@ -177,9 +178,14 @@ done
 echo
 echo "Where the time goes: median ms after the start of $traced traced runs each (DLL loads and the driver's marks), and the step from the mark before:"
 echo
-echo "| mark | Installer.exe ms | step | plain window ms | step | large plain window ms | step |"
-echo "|---|---|---|---|---|---|---|"
-declare -A previous=([installer]=0 [plain]=0 [large]=0)
+if [ -n "$dpi_mode" ]; then
+  echo "| mark | at 100 % ms | step | at 150 % ms | step |"
+  echo "|---|---|---|---|---|"
+else
+  echo "| mark | Installer.exe ms | step | plain window ms | step | large plain window ms | step |"
+  echo "|---|---|---|---|---|---|---|"
+fi
+declare -A previous=([installer]=0 [plain]=0 [large]=0 [installer150]=0)
 for m in image user32 base-library gdiplus display-driver comctl32 image-codecs install-worker window paint; do
   row="| $m"
   for which in "${programs[@]}"; do
