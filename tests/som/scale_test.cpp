@@ -1,7 +1,7 @@
 // The toolkit at other resolutions: the 96-DPI geometry in device pixels, the
 // choice and ids of the skin sets, every set image at its scaled size, a
 // nine-part image drawn from its own set with exact corners and crisp frame
-// lines, and fonts made at the scaled height.
+// lines, fonts made at the scaled height and tray icons for every scale.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -253,6 +253,26 @@ TEST(SomScaleFonts, FontsAreMadeAtTheScaledHeight) {
   const SIZE at96 = MeasureText(fonts.Get(5), L"Install");
   EXPECT_GT(at144.cx, at96.cx * 13 / 10);
   EXPECT_GT(at144.cy, at96.cy * 13 / 10);
+}
+
+// The tray icons carry an image at the small icon's size of each scale
+// (16, 20, 24 and 32 pixels), so the tray never shows one stretched.
+TEST(SomScale, TrayIconsHaveAnImageForEveryScale) {
+  HMODULE module = GetModuleHandleW(nullptr);
+  for (UINT group : {509u, 510u}) {
+    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(group), RT_GROUP_ICON);
+    ASSERT_NE(found, nullptr) << group;
+    auto* directory = static_cast<BYTE*>(LockResource(LoadResource(module, found)));
+    for (int size : {16, 20, 24, 32}) {
+      const int id = LookupIconIdFromDirectoryEx(directory, TRUE, size, size, LR_DEFAULTCOLOR);
+      HRSRC image = FindResourceW(module, MAKEINTRESOURCEW(id), RT_ICON);
+      ASSERT_NE(image, nullptr) << group << " at " << size;
+      const auto* header =
+          static_cast<const BITMAPINFOHEADER*>(LockResource(LoadResource(module, image)));
+      EXPECT_EQ(header->biWidth, size) << group;
+      EXPECT_EQ(header->biHeight, 2 * size) << group << ": colour and mask";
+    }
+  }
 }
 
 // Installer.exe carries every set image byte for byte as drawn.
