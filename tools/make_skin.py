@@ -2,18 +2,42 @@
 """Draws the installer's skin: every PNG image the toolkit and the windows load, at
 the sizes and cell counts their layouts are built on, plus the two small tray icons.
 
-Usage: make_skin.py OUTPUT_FOLDER
+Usage: make_skin.py OUTPUT_FOLDER [--sets]
 Writes <id>.png for every image, 509.ico and 510.ico, and skin.rc listing them all
-(absolute paths) for programs that link the skin as resources.
+(absolute paths) for programs that link the skin as resources. With --sets it also
+draws every image at 125, 150 and 200 % into scaled-<dpi>/ and lists them in
+sets.rc under their own ids (set_resource_id), for Installer.exe.
 
 Everything is computed from the parameters below (one accent colour, greys, radii),
 with anti-aliased edges from signed distances, so the look can be changed here.
+The geometry is written at 100 %; px() turns a length into whole pixels at the
+scale being drawn, rounded as the program rounds its own layout (halves up), so
+frame lines and the split columns of the stretched images fall on whole pixels
+and nothing is resampled.
 """
 import math
 import os
 import struct
 import sys
 import zlib
+
+# The scale being drawn (1.0 for the 96-DPI set); set by draw_set.
+SCALE = 1.0
+
+
+def px(length):
+    """A 100 % length in whole pixels at SCALE: MulDiv(length, dpi, 96)."""
+    return int(math.floor(length * SCALE + 0.5))
+
+
+def sc(length):
+    """A 100 % coordinate or width at SCALE, for anti-aliased shapes."""
+    return length * SCALE
+
+
+def line():
+    """The width of a frame line: one pixel at 100 %, rounded as px() does."""
+    return max(1, px(1))
 
 # Deep enough that white text on it reads at 4.5:1 or more in every state a
 # person can act in (the disabled face is exempt, as nothing can be done there).
@@ -51,12 +75,25 @@ class Image:
             dst[i] = int(round((rgb[i] * alpha + dst[i] * da * (1 - alpha)) / out_a))
         dst[3] = int(round(out_a * 255))
 
-    def png(self):
+    def png(self, optimise=False):
+        """The PNG file. optimise picks each row's filter by the smallest sum of
+        its bytes (as signed values), which compresses gradients far better;
+        the 100 % set keeps its plain rows so its bytes never change."""
         raw = bytearray()
+        previous = bytes(self.width * 4)
         for y in range(self.height):
-            raw.append(0)
+            row = bytearray()
             for x in range(self.width):
-                raw.extend(self.px[y * self.width + x])
+                row.extend(self.px[y * self.width + x])
+            if optimise:
+                kind, data = min(filtered_rows(bytes(row), previous),
+                                 key=lambda f: sum(b if b < 128 else 256 - b for b in f[1]))
+                raw.append(kind)
+                raw.extend(data)
+            else:
+                raw.append(0)
+                raw.extend(row)
+            previous = bytes(row)
 
         def chunk(kind, data):
             return (struct.pack('>I', len(data)) + kind + data +
@@ -65,6 +102,28 @@ class Image:
         head = struct.pack('>IIBBBBB', self.width, self.height, 8, 6, 0, 0, 0)
         return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', head) +
                 chunk(b'IDAT', zlib.compress(bytes(raw), 9)) + chunk(b'IEND', b''))
+
+
+def paeth(a, b, c):
+    p = a + b - c
+    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+    if pa <= pb and pa <= pc:
+        return a
+    return b if pb <= pc else c
+
+
+def filtered_rows(row, prev):
+    """The row under each of PNG's five filters, as (filter type, bytes)."""
+    n = len(row)
+    left = lambda i: row[i - 4] if i >= 4 else 0
+    upleft = lambda i: prev[i - 4] if i >= 4 else 0
+    return [
+        (0, row),
+        (1, bytes((row[i] - left(i)) & 0xFF for i in range(n))),
+        (2, bytes((row[i] - prev[i]) & 0xFF for i in range(n))),
+        (3, bytes((row[i] - (left(i) + prev[i]) // 2) & 0xFF for i in range(n))),
+        (4, bytes((row[i] - paeth(left(i), prev[i], upleft(i))) & 0xFF for i in range(n))),
+    ]
 
 
 def coverage(distance):
@@ -91,11 +150,12 @@ def fill_rounded(img, x0, y0, x1, y1, r, rgb, alpha=1.0, ox=0):
 
 
 def frame_rounded(img, x0, y0, x1, y1, r, rgb, ox=0):
-    """A one-pixel outline of the rounded rectangle."""
+    """An outline of the rounded rectangle, line() pixels wide."""
+    h = line() / 2.0
     for y in range(max(0, int(y0) - 1), min(img.height, int(y1) + 1)):
         for x in range(max(0, int(x0) - 1), min(img.width - ox, int(x1) + 1)):
-            d = rounded_rect_distance(x + 0.5, y + 0.5, x0 + 0.5, y0 + 0.5, x1 - 0.5, y1 - 0.5, r)
-            img.blend(ox + x, y, rgb, coverage(abs(d) - 0.5))
+            d = rounded_rect_distance(x + 0.5, y + 0.5, x0 + h, y0 + h, x1 - h, y1 - h, r)
+            img.blend(ox + x, y, rgb, coverage(abs(d) - h))
 
 
 def stroke_line(img, ax, ay, bx, by, width, rgb, ox=0, oy=0):
@@ -143,11 +203,12 @@ def shield(img, cx, top, size, rgb, alpha=1.0):
 
 # --- the images -------------------------------------------------------------
 
-def strip(width, height, cells, draw):
-    img = Image(width, height)
-    cw = width // cells
+def strip(cell_width, height, cells, draw):
+    """cells faces side by side, each cell_width by height at 100 %."""
+    cw = px(cell_width)
+    img = Image(cw * cells, px(height))
     for n in range(cells):
-        draw(img, n, n * cw, cw, height)
+        draw(img, n, n * cw, cw, img.height)
     return img
 
 
@@ -155,31 +216,32 @@ FACE_FILLS = [ACCENT, ACCENT_HOVER, ACCENT_PRESSED, DISABLED_FILL]
 
 
 def accent_button(img, state, ox, cw, ch):
-    fill_rounded(img, 0, 0, cw, ch, 4, FACE_FILLS[state], ox=ox)
+    fill_rounded(img, 0, 0, cw, ch, sc(4), FACE_FILLS[state], ox=ox)
 
 
 def outline_button(img, state, ox, cw, ch):
     fill = [WHITE, (0xEA, 0xF4, 0xFD), (0xD3, 0xE7, 0xFA), PANEL][state]
     edge = [BORDER, ACCENT, ACCENT_PRESSED, (0xD6, 0xDA, 0xDF)][state]
-    fill_rounded(img, 0, 0, cw, ch, 4, fill, ox=ox)
-    frame_rounded(img, 0, 0, cw, ch, 4, edge, ox=ox)
+    fill_rounded(img, 0, 0, cw, ch, sc(4), fill, ox=ox)
+    frame_rounded(img, 0, 0, cw, ch, sc(4), edge, ox=ox)
 
 
 def path_box(img, state, ox, cw, ch):
     edge = [BORDER, ACCENT, ACCENT_PRESSED, (0xD6, 0xDA, 0xDF)][state]
-    fill_rounded(img, 0, 0, cw, ch, 3, WHITE if state != 3 else PANEL, ox=ox)
-    frame_rounded(img, 0, 0, cw, ch, 3, edge, ox=ox)
+    fill_rounded(img, 0, 0, cw, ch, sc(3), WHITE if state != 3 else PANEL, ox=ox)
+    frame_rounded(img, 0, 0, cw, ch, sc(3), edge, ox=ox)
     # The folder button in the right 30 pixels, which the path text never covers.
-    for y in range(3, ch - 3):
-        img.blend(ox + cw - 31, y, edge, 1.0)
+    for y in range(px(3), ch - px(3)):
+        for k in range(line()):
+            img.blend(ox + cw - px(31) + k, y, edge, 1.0)
     dots = [TEXT_GREY, ACCENT, ACCENT_PRESSED, DISABLED_FILL][state]
     for k in range(3):
-        disc(img, ox + cw - 22 + k * 6.5, ch / 2, 1.4, dots)
+        disc(img, ox + cw - sc(22) + k * sc(6.5), ch / 2, sc(1.4), dots)
 
 
 def flat_icon_face(img, state, ox, cw, ch):
     if state in (1, 2):
-        fill_rounded(img, 0, 0, cw, ch, 3, (0xE6, 0xEB, 0xF0) if state == 1 else (0xD5, 0xDC, 0xE3), ox=ox)
+        fill_rounded(img, 0, 0, cw, ch, sc(3), (0xE6, 0xEB, 0xF0) if state == 1 else (0xD5, 0xDC, 0xE3), ox=ox)
 
 
 def glyph_colour(state):
@@ -190,43 +252,44 @@ def chevron(up):
     def draw(img, state, ox, cw, ch):
         flat_icon_face(img, state, ox, cw, ch)
         c, mid = glyph_colour(state), ch / 2
-        dy = -2.5 if up else 2.5
-        stroke_line(img, cw / 2 - 4.5, mid - dy, cw / 2, mid + dy, 1.6, c, ox=ox)
-        stroke_line(img, cw / 2, mid + dy, cw / 2 + 4.5, mid - dy, 1.6, c, ox=ox)
+        dy = sc(-2.5 if up else 2.5)
+        stroke_line(img, cw / 2 - sc(4.5), mid - dy, cw / 2, mid + dy, sc(1.6), c, ox=ox)
+        stroke_line(img, cw / 2, mid + dy, cw / 2 + sc(4.5), mid - dy, sc(1.6), c, ox=ox)
     return draw
 
 
 def close_button(img, state, ox, cw, ch):
     if state in (1, 2):
-        fill_rounded(img, 0, 0, cw, ch, 3, CLOSE_RED if state == 1 else (0xB8, 0x0D, 0x1C), ox=ox)
+        fill_rounded(img, 0, 0, cw, ch, sc(3), CLOSE_RED if state == 1 else (0xB8, 0x0D, 0x1C), ox=ox)
     # Normally on the main window's blue title band.
     c = WHITE if state in (0, 1, 2) else glyph_colour(3)
-    stroke_line(img, cw / 2 - 4, ch / 2 - 4, cw / 2 + 4, ch / 2 + 4, 1.5, c, ox=ox)
-    stroke_line(img, cw / 2 + 4, ch / 2 - 4, cw / 2 - 4, ch / 2 + 4, 1.5, c, ox=ox)
+    a = sc(4)
+    stroke_line(img, cw / 2 - a, ch / 2 - a, cw / 2 + a, ch / 2 + a, sc(1.5), c, ox=ox)
+    stroke_line(img, cw / 2 + a, ch / 2 - a, cw / 2 - a, ch / 2 + a, sc(1.5), c, ox=ox)
 
 
 def language_button(img, state, ox, cw, ch):
     flat_icon_face(img, state, ox, cw, ch)
     c = WHITE if state == 0 else glyph_colour(state)  # on the blue title band
-    stroke_line(img, cw / 2 - 4, ch / 2 - 1.5, cw / 2, ch / 2 + 2.5, 1.5, c, ox=ox)
-    stroke_line(img, cw / 2, ch / 2 + 2.5, cw / 2 + 4, ch / 2 - 1.5, 1.5, c, ox=ox)
+    stroke_line(img, cw / 2 - sc(4), ch / 2 - sc(1.5), cw / 2, ch / 2 + sc(2.5), sc(1.5), c, ox=ox)
+    stroke_line(img, cw / 2, ch / 2 + sc(2.5), cw / 2 + sc(4), ch / 2 - sc(1.5), sc(1.5), c, ox=ox)
 
 
 def check_box(img, n, ox, cw, ch):
     group, state = divmod(n, 4)  # 0 unchecked, 1 checked, 2 indeterminate
-    x0, y0, x1, y1 = 1, 1, 16, 16
+    x0, y0, x1, y1 = px(1), px(1), px(16), px(16)
     if group == 1:
         fill = FACE_FILLS[state]
-        fill_rounded(img, x0, y0, x1, y1, 3, fill, ox=ox)
-        stroke_line(img, 4.5, 8.5, 7.5, 11.5, 1.8, WHITE, ox=ox)
-        stroke_line(img, 7.5, 11.5, 12.5, 5.5, 1.8, WHITE, ox=ox)
+        fill_rounded(img, x0, y0, x1, y1, sc(3), fill, ox=ox)
+        stroke_line(img, sc(4.5), sc(8.5), sc(7.5), sc(11.5), sc(1.8), WHITE, ox=ox)
+        stroke_line(img, sc(7.5), sc(11.5), sc(12.5), sc(5.5), sc(1.8), WHITE, ox=ox)
         return
     fill = [WHITE, WHITE, (0xD3, 0xE7, 0xFA), PANEL][state]
     edge = [BORDER, ACCENT, ACCENT_PRESSED, (0xD6, 0xDA, 0xDF)][state]
-    fill_rounded(img, x0, y0, x1, y1, 3, fill, ox=ox)
-    frame_rounded(img, x0, y0, x1, y1, 3, edge, ox=ox)
+    fill_rounded(img, x0, y0, x1, y1, sc(3), fill, ox=ox)
+    frame_rounded(img, x0, y0, x1, y1, sc(3), edge, ox=ox)
     if group == 2:
-        fill_rounded(img, 5, 5, 12, 12, 1, FACE_FILLS[state], ox=ox)
+        fill_rounded(img, px(5), px(5), px(12), px(12), sc(1), FACE_FILLS[state], ox=ox)
 
 
 HEADER_HEIGHT = 44
@@ -237,24 +300,28 @@ LOGO_BAND = 34
 def main_background():
     # Columns: a 4-pixel left edge (x1 4) and the stretched body (x2 5, no right edge);
     # rows: header to y 290, the stretched band to 360, footer below.
-    img = Image(5, 434)
-    for y in range(434):
-        if y < HEADER_HEIGHT:
+    width, height, w = px(5), px(434), line()
+    header, band, footer = px(HEADER_HEIGHT), px(290), px(360)
+    img = Image(width, height)
+    for y in range(height):
+        if y < header:
             # The title band the white language name and the light glyphs sit on.
-            rgb = mix(BAND_TOP, BAND_BOTTOM, y / float(HEADER_HEIGHT))
-        elif y < 290:
-            rgb = mix((0xEA, 0xF3, 0xFC), WHITE, min(1.0, (y - HEADER_HEIGHT) / 160.0))
-        elif y < 360:
+            rgb = mix(BAND_TOP, BAND_BOTTOM, y / float(header))
+        elif y < band:
+            rgb = mix((0xEA, 0xF3, 0xFC), WHITE, min(1.0, (y - header) / sc(160.0)))
+        elif y < footer:
             rgb = WHITE
         else:
             rgb = PANEL
-        for x in range(5):
+        for x in range(width):
             img.blend(x, y, rgb, 1.0)
-        img.blend(0, y, FRAME, 1.0)
-    for x in range(5):
-        img.blend(x, 360, (0xE1, 0xE5, 0xEA), 1.0)
-        img.blend(x, 0, FRAME, 1.0)
-        img.blend(x, 433, FRAME, 1.0)
+        for k in range(w):
+            img.blend(k, y, FRAME, 1.0)
+    for x in range(width):
+        for k in range(w):
+            img.blend(x, footer + k, (0xE1, 0xE5, 0xEA), 1.0)
+            img.blend(x, k, FRAME, 1.0)
+            img.blend(x, height - 1 - k, FRAME, 1.0)
     return img
 
 
@@ -269,7 +336,8 @@ def framed_panel(width, height, header, radius=0, header_rgb=PANEL):
             img.blend(x, y, header_rgb, c)
     if header:
         for x in range(width):
-            img.blend(x, header - 1, (0xE1, 0xE5, 0xEA), 1.0)
+            for k in range(line()):
+                img.blend(x, header - 1 - k, (0xE1, 0xE5, 0xEA), 1.0)
     frame_rounded(img, 0, 0, width, height, radius, FRAME)
     return img
 
@@ -277,12 +345,15 @@ def framed_panel(width, height, header, radius=0, header_rgb=PANEL):
 def options_panel():
     # It unfolds under the main window's grey footer: a white body with the
     # footer's frame on its sides and bottom, so the grey labels on it read.
-    img = Image(5, 98, (0xFF, 0xFF, 0xFF, 0xFF))
-    for y in range(98):
-        img.blend(0, y, FRAME, 1.0)
-        img.blend(4, y, FRAME, 1.0)
-    for x in range(5):
-        img.blend(x, 97, FRAME, 1.0)
+    width, height, w = px(5), px(98), line()
+    img = Image(width, height, (0xFF, 0xFF, 0xFF, 0xFF))
+    for y in range(height):
+        for k in range(w):
+            img.blend(k, y, FRAME, 1.0)
+            img.blend(width - 1 - k, y, FRAME, 1.0)
+    for x in range(width):
+        for k in range(w):
+            img.blend(x, height - 1 - k, FRAME, 1.0)
     return img
 
 
@@ -291,33 +362,34 @@ def shadow():
     # the window's place it is fully transparent so the window shows whatever it is.
     # The clear area is exactly the window's square frame (the shadow sits
     # above the window it is owned by, so any alpha there would shade it).
-    img = Image(210, 143)
-    x0, y0, x1, y1 = 20, 20, 190, 123
-    for y in range(143):
-        for x in range(210):
+    img = Image(px(210), px(143))
+    x0, y0, x1, y1 = px(20), px(20), px(190), px(123)
+    for y in range(img.height):
+        for x in range(img.width):
             if x0 <= x < x1 and y0 <= y < y1:
                 continue
-            d = max(0.0, rounded_rect_distance(x + 0.5, y + 0.5, x0, y0 + 2, x1, y1 + 2, 6))
-            a = 0.22 * math.exp(-(d / 7.0) ** 2 * 1.6)
+            d = max(0.0, rounded_rect_distance(x + 0.5, y + 0.5, x0, y0 + sc(2), x1, y1 + sc(2), sc(6)))
+            a = 0.22 * math.exp(-(d / sc(7.0)) ** 2 * 1.6)
             img.blend(x, y, (0x10, 0x20, 0x30), a)
     return img
 
 
 def banner(variant):
-    img = Image(234, 146)
+    width, height = px(234), px(146)
+    img = Image(width, height)
     top = [(0x1E, 0x88, 0xE5), (0x1B, 0x7C, 0xD0), (0x22, 0x90, 0xD8), (0x1A, 0x70, 0xC8)][variant]
-    fill_rounded(img, 0, 0, 234, 146, 8, WHITE)
-    for y in range(146):
-        rgb = mix(top, (0x7C, 0xC3, 0xF5), y / 145.0)
-        for x in range(234):
-            c = coverage(rounded_rect_distance(x + 0.5, y + 0.5, 0, 0, 234, 146, 8))
+    fill_rounded(img, 0, 0, width, height, sc(8), WHITE)
+    for y in range(height):
+        rgb = mix(top, (0x7C, 0xC3, 0xF5), y / float(height - 1))
+        for x in range(width):
+            c = coverage(rounded_rect_distance(x + 0.5, y + 0.5, 0, 0, width, height, sc(8)))
             img.blend(x, y, rgb, c)
     for r in (70, 52):
-        ring(img, 117, 73, r, 1.2, mix(top, WHITE, 0.35))
-    shield(img, 117, 38, 54, WHITE)
-    shield(img, 117, 46, 38, top)
-    stroke_line(img, 106, 74, 114, 82, 3.2, WHITE)
-    stroke_line(img, 114, 82, 129, 64, 3.2, WHITE)
+        ring(img, sc(117), sc(73), sc(r), sc(1.2), mix(top, WHITE, 0.35))
+    shield(img, sc(117), sc(38), sc(54), WHITE)
+    shield(img, sc(117), sc(46), sc(38), top)
+    stroke_line(img, sc(106), sc(74), sc(114), sc(82), sc(3.2), WHITE)
+    stroke_line(img, sc(114), sc(82), sc(129), sc(64), sc(3.2), WHITE)
     return img
 
 
@@ -372,7 +444,7 @@ def wordmark(img, x, baseline, cap, rgb, pen=2.0):
         return 2 * r
 
     def letter_l(x):
-        stroke_line(img, x, baseline - cap - 0.5, x, baseline - pen / 2, pen, rgb)
+        stroke_line(img, x, baseline - cap - sc(0.5), x, baseline - pen / 2, pen, rgb)
         return 0
 
     def letter_e(x):
@@ -388,48 +460,49 @@ def wordmark(img, x, baseline, cap, rgb, pen=2.0):
 
 def logo(variant):
     # The mark and the name, drawn to sit inside the message box's header band.
-    img = Image(188, 32)
+    img = Image(px(188), px(32))
     tint = ACCENT if variant == 0 else ACCENT_PRESSED
-    shield(img, 18, 5, 20, tint)
-    stroke_line(img, 13.8, 15, 16.8, 18, 2.0, WHITE)
-    stroke_line(img, 16.8, 18, 22.3, 11, 2.0, WHITE)
-    wordmark(img, 36, 23, 14, (0x22, 0x2A, 0x33))
+    shield(img, sc(18), sc(5), sc(20), tint)
+    stroke_line(img, sc(13.8), sc(15), sc(16.8), sc(18), sc(2.0), WHITE)
+    stroke_line(img, sc(16.8), sc(18), sc(22.3), sc(11), sc(2.0), WHITE)
+    wordmark(img, sc(36), sc(23), sc(14), (0x22, 0x2A, 0x33), pen=sc(2.0))
     return img
 
 
 def globe():
-    img = Image(18, 18)
+    img = Image(px(18), px(18))
     c = WHITE  # on the blue title band
-    ring(img, 9, 9, 7, 1.2, c)
-    for y in range(18):
-        for x in range(18):
-            d = abs(math.hypot((x + 0.5 - 9) * 2.2, y + 0.5 - 9) - 7) - 0.6 * 2.2
+    ring(img, sc(9), sc(9), sc(7), sc(1.2), c)
+    for y in range(img.height):
+        for x in range(img.width):
+            d = abs(math.hypot((x + 0.5 - sc(9)) * 2.2, y + 0.5 - sc(9)) - sc(7)) - sc(0.6) * 2.2
             img.blend(x, y, c, coverage(d / 2.2) * 0.9)
-    stroke_line(img, 2.5, 9, 15.5, 9, 1.1, c)
+    stroke_line(img, sc(2.5), sc(9), sc(15.5), sc(9), sc(1.1), c)
     return img
 
 
 def message_icon():
-    img = Image(50, 50)
-    disc(img, 25, 25, 22, ACCENT)
-    disc(img, 25, 14.5, 3, WHITE)
-    fill_rounded(img, 22, 20.5, 28, 37, 2, WHITE)
+    img = Image(px(50), px(50))
+    disc(img, sc(25), sc(25), sc(22), ACCENT)
+    disc(img, sc(25), sc(14.5), sc(3), WHITE)
+    fill_rounded(img, sc(22), sc(20.5), sc(28), sc(37), sc(2), WHITE)
     return img
 
 
 def progress(fill):
-    img = Image(552, 6)
-    for y in range(6):
-        for x in range(552):
-            rgb = mix(ACCENT, ACCENT_HOVER, x / 551.0) if fill else (0xE1, 0xE6, 0xEB)
+    img = Image(px(552), px(6))
+    for y in range(img.height):
+        for x in range(img.width):
+            rgb = mix(ACCENT, ACCENT_HOVER, x / float(img.width - 1)) if fill else (0xE1, 0xE6, 0xEB)
             img.blend(x, y, rgb, 1.0)
     return img
 
 
 def icon_file(gray):
-    """A .ico with 16 and 32 pixel images of the mark (the tray icon and its blink)."""
+    """A .ico of the mark (the tray icon and its blink) at the small icon's size
+    for 100, 125, 150 and 200 % (16, 20, 24, 32), so the tray shows it unscaled."""
     entries = []
-    for size in (16, 32):
+    for size in (16, 20, 24, 32):
         img = Image(size, size)
         shield(img, size / 2, size * 0.06, size * 0.8, DISABLED_FILL if gray else ACCENT)
         rows = b''.join(bytes(c for p in img.px[y * size:(y + 1) * size] for c in (p[2], p[1], p[0], p[3]))
@@ -448,19 +521,19 @@ def icon_file(gray):
 IMAGES = {
     10022: main_background,
     10023: options_panel,
-    10015: lambda: framed_panel(100, 50, LOGO_BAND),
+    10015: lambda: framed_panel(px(100), px(50), px(LOGO_BAND)),
     10005: shadow,
-    10003: lambda: strip(240, 17, 12, check_box),
-    10025: lambda: strip(824, 36, 4, accent_button),
-    10026: lambda: strip(88, 16, 4, chevron(False)),
-    10032: lambda: strip(88, 16, 4, chevron(True)),
-    10019: lambda: strip(88, 22, 4, close_button),
-    10031: lambda: strip(1600, 22, 4, path_box),
-    10027: lambda: strip(88, 22, 4, language_button),
-    10016: lambda: strip(180, 30, 4, outline_button),
+    10003: lambda: strip(20, 17, 12, check_box),
+    10025: lambda: strip(206, 36, 4, accent_button),
+    10026: lambda: strip(22, 16, 4, chevron(False)),
+    10032: lambda: strip(22, 16, 4, chevron(True)),
+    10019: lambda: strip(22, 22, 4, close_button),
+    10031: lambda: strip(400, 22, 4, path_box),
+    10027: lambda: strip(22, 22, 4, language_button),
+    10016: lambda: strip(45, 30, 4, outline_button),
     10020: globe,
     10018: message_icon,
-    10021: lambda: framed_panel(234, 146, 0, radius=8),
+    10021: lambda: framed_panel(px(234), px(146), 0, radius=sc(8)),
     10101: lambda: banner(0),
     10102: lambda: banner(1),
     10103: lambda: banner(2),
@@ -472,15 +545,46 @@ IMAGES = {
 }
 
 
-def main(folder):
+# The sets beyond 100 %: (dpi, folder name). Their ids are set_resource_id's.
+SETS = [(120, 'scaled-120'), (144, 'scaled-144'), (192, 'scaled-192')]
+SET_OFFSETS = {96: 0, 120: 30000, 144: 40000, 192: 50000}
+
+
+def set_resource_id(rid, dpi):
+    """The id of image rid in the set for dpi, as the program computes it
+    (SkinSetResourceId): 507 and 508 move up to 10507 and 10508 first, then
+    every set lies at its own offset (40001-40508, 50001-50508, 60001-60508)."""
+    offset = SET_OFFSETS[dpi]
+    if offset == 0:
+        return rid
+    return (rid + 10000 if rid < 10000 else rid) + offset
+
+
+def draw_set(folder, dpi):
+    """Draws every image at dpi into folder; returns the resource script lines."""
+    global SCALE
+    SCALE = dpi / 96.0
     os.makedirs(folder, exist_ok=True)
-    folder = os.path.abspath(folder)
     lines = []
     for rid, make in sorted(IMAGES.items()):
         path = os.path.join(folder, '%d.png' % rid)
         with open(path, 'wb') as f:
-            f.write(make().png())
-        lines.append('%d PNG "%s"' % (rid, path))
+            f.write(make().png(optimise=dpi != 96))
+        lines.append('%d PNG "%s"' % (set_resource_id(rid, dpi), path))
+    SCALE = 1.0
+    return lines
+
+
+def main(folder, sets=False):
+    os.makedirs(folder, exist_ok=True)
+    folder = os.path.abspath(folder)
+    lines = draw_set(folder, 96)
+    if sets:
+        scaled = []
+        for dpi, name in SETS:
+            scaled += draw_set(os.path.join(folder, name), dpi)
+        with open(os.path.join(folder, 'sets.rc'), 'w') as f:
+            f.write('\n'.join(scaled) + '\n')
     for rid, gray in ((509, False), (510, True)):
         path = os.path.join(folder, '%d.ico' % rid)
         with open(path, 'wb') as f:
@@ -491,4 +595,4 @@ def main(folder):
 
 
 if __name__ == '__main__':
-    main(sys.argv[1])
+    main(sys.argv[1], '--sets' in sys.argv[2:])

@@ -194,6 +194,11 @@ prepare_conflict() {
     /v UninstallString /t REG_SZ /d 'C:\windows\notepad.exe' /f /reg:32 >/dev/null 2>&1
 }
 
+# A screen at 150 % (144 DPI): Wine reads it when the installer starts.
+prepare_150_percent() {
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
+}
+
 # The install folder cannot be made: a file already has the name of its parent.
 prepare_blocked_folder() {
   local parent="$prefix/drive_c/Program Files (x86)/Norvale"
@@ -213,6 +218,18 @@ scene_install_refused() {
   poll 20 more_windows || { fail "refused install: no message appeared"; return 1; }
   park_mouse
   shoot "$(union_geometry)" message-install-failed.png
+  end_scene
+}
+
+# The keyboard focus ring: a key shows it (a mouse user never sees one); Tab
+# moves on to the close button and Shift+Tab back to the install button.
+scene_focus() {
+  start_scene || return 1
+  poll 60 main_shown || { fail "focus: the main window did not appear"; return 1; }
+  wait_still "$(union_geometry)" >/dev/null
+  park_mouse
+  xdotool key Tab && sleep 0.3 && xdotool key shift+Tab
+  shoot "$(union_geometry)" main-focus-ring.png
   end_scene
 }
 
@@ -333,6 +350,8 @@ status=0
 want main-fresh && { scene_main main-fresh.png || status=1; }
 want main-update && { scene_main main-update.png prepare_update || status=1; }
 want main-options && { scene_options || status=1; }
+want main-window-150 && { scene_main main-window-150.png prepare_150_percent || status=1; }
+want main-focus-ring && { scene_focus || status=1; }
 want message-box && { scene_message_box || status=1; }
 want main-zh-CN && { scene_language zh-CN || status=1; }
 want main-ru && { scene_language ru || status=1; }

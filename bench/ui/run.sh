@@ -10,6 +10,10 @@
 # driver's marks) show where the time goes.
 # Usage: bench/ui/run.sh [build-folder] [runs] [traced]   (default: build, 10,
 # 5; build Installer.exe first)
+# BENCH_UI_DPI=150 instead compares Installer.exe on a 150 % screen with the
+# same program at 100 %, one run of each per round (the prefix's LogPixels set
+# before each run, outside the clock), prints the paired ratio, and traces
+# both (where the time goes) as below.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$repo/build}" && pwd)
@@ -68,9 +72,30 @@ label[large]="plain window, image as large as Installer.exe"
 probes[installer]="VXNorvaleInstallerClass 190,90,2C91E7 186,328,1E88E5"
 probes[plain]="FirstPaintPlainWindow 276,217,1E88E5"
 probes[large]=${probes[plain]}
+# The 150 % comparison: the same banner point and install button at both
+# scales (the 96-DPI points times 1.5 on the larger screen).
+dpi_mode=${BENCH_UI_DPI:-}
+if [ "$dpi_mode" = 150 ]; then
+  programs=(installer installer150)
+  file[installer150]=Installer.exe
+  label[installer]="Installer.exe at 100 %"
+  label[installer150]="Installer.exe at 150 %"
+  probes[installer]="VXNorvaleInstallerClass 200,130,2F93E8 186,328,1565C0"
+  probes[installer150]="VXNorvaleInstallerClass 300,195,2F93E8 279,492,1565C0"
+elif [ -n "$dpi_mode" ]; then
+  echo "BENCH_UI_DPI: only 150 is measured" >&2
+  exit 2
+fi
+# The screen resolution a program's run starts with (read at process start).
+set_dpi() {
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+}
 
 drive() {  # $1: program; the rest: environment for wine
   local which=$1; shift
+  if [ -n "$dpi_mode" ]; then
+    if [ "$which" = installer150 ]; then set_dpi 144; else set_dpi 96; fi
+  fi
   # shellcheck disable=SC2086 # the probes are separate arguments
   env "$@" timeout 180 wine 'C:\bench\first_paint.exe' ${probes[$which]} -- "C:\\bench\\${file[$which]}"
 }
@@ -103,9 +128,20 @@ for which in "${programs[@]}"; do
   echo "| ${label[$which]} | $(column window_ms "$f" | median) | $(column paint_ms "$f" | median) | $(column paint_ms "$f" | range) | $(column peak_at_paint_kib "$f" | median | mib) | $(column peak_kib "$f" | median | mib) | ${codes% } |"
 done
 i=$(column paint_ms "$work/installer.txt" | median)
-p=$(column paint_ms "$work/plain.txt" | median)
-echo
-awk -v i="$i" -v p="$p" 'BEGIN { if (p > 0) printf "Installer.exe / plain window, first complete paint: %.2f (goal: at most 1.5)\n", i / p }'
+if [ -n "$dpi_mode" ]; then
+  # Each round's 150 % run against the 100 % run just before it.
+  s=$(column paint_ms "$work/installer150.txt" | median)
+  paired=$(paste <(sed -n 's/.*\bpaint_ms=\([0-9.]*\).*/\1/p' "$work/installer.txt") \
+                 <(sed -n 's/.*\bpaint_ms=\([0-9.]*\).*/\1/p' "$work/installer150.txt") |
+           awk '$1 > 0 { printf "%.3f\n", $2 / $1 }' | sort -n |
+           awk '{ v[NR] = $1 } END { if (NR) printf "%.3f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
+  echo
+  awk -v i="$i" -v s="$s" -v r="$paired" 'BEGIN { if (i > 0) printf "Installer.exe at 150 %% / at 100 %%, first complete paint: %.2f of the medians, %s paired median (goal: at most 1.1)\n", s / i, r }'
+else
+  p=$(column paint_ms "$work/plain.txt" | median)
+  echo
+  awk -v i="$i" -v p="$p" 'BEGIN { if (p > 0) printf "Installer.exe / plain window, first complete paint: %.2f (goal: at most 1.5)\n", i / p }'
+fi
 
 # Where the time goes: the driver's marks and the DLL loads that mark the
 # programs' start-up steps, on one clock (ms after the driver's start mark).
@@ -142,9 +178,14 @@ done
 echo
 echo "Where the time goes: median ms after the start of $traced traced runs each (DLL loads and the driver's marks), and the step from the mark before:"
 echo
-echo "| mark | Installer.exe ms | step | plain window ms | step | large plain window ms | step |"
-echo "|---|---|---|---|---|---|---|"
-declare -A previous=([installer]=0 [plain]=0 [large]=0)
+if [ -n "$dpi_mode" ]; then
+  echo "| mark | at 100 % ms | step | at 150 % ms | step |"
+  echo "|---|---|---|---|---|"
+else
+  echo "| mark | Installer.exe ms | step | plain window ms | step | large plain window ms | step |"
+  echo "|---|---|---|---|---|---|---|"
+fi
+declare -A previous=([installer]=0 [plain]=0 [large]=0 [installer150]=0)
 for m in image user32 base-library gdiplus display-driver comctl32 image-codecs install-worker window paint; do
   row="| $m"
   for which in "${programs[@]}"; do

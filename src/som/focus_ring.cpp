@@ -1,6 +1,8 @@
 // Drawing the focus ring.
 #include "som/focus_ring.h"
 
+#include "som/som_scale.h"
+
 namespace norvale {
 namespace {
 
@@ -18,15 +20,18 @@ void Frame(HDC hdc, RECT rect, int thickness, COLORREF colour) {
 
 RECT FocusRingBounds(const RECT& target) {
   RECT bounds = target;
-  InflateRect(&bounds, kSomFocusRingOutset, kSomFocusRingOutset);
+  InflateRect(&bounds, Px(kSomFocusRingOutset), Px(kSomFocusRingOutset));
   return bounds;
 }
 
 void PaintFocusRing(HDC hdc, const RECT& target) {
   RECT ring = FocusRingBounds(target);
-  Frame(hdc, ring, 2, kSomFocusRingColour);
-  InflateRect(&ring, -2, -2);
-  Frame(hdc, ring, 1, RGB(255, 255, 255));
+  // The dark ring two 96-DPI pixels wide, the white line one, both whole
+  // device pixels at every scale.
+  const int dark = Px(2);
+  Frame(hdc, ring, dark, kSomFocusRingColour);
+  InflateRect(&ring, -dark, -dark);
+  Frame(hdc, ring, Px(1), RGB(255, 255, 255));
 }
 
 }  // namespace norvale

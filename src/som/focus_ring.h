@@ -8,7 +8,7 @@
 namespace norvale {
 
 constexpr COLORREF kSomFocusRingColour = 0x964A0A;
-// How far the ring's outer edge lies outside what it surrounds.
+// How far the ring's outer edge lies outside what it surrounds, at 96 DPI.
 constexpr int kSomFocusRingOutset = 3;
 
 // The pixels the ring around `target` covers (client coordinates).

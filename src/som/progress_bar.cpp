@@ -35,6 +35,13 @@ SomAccessItem CProgressTrack::AccessItem(int) const {
   return item;
 }
 
+void C2LayerProgressBar::FitImages() {
+  if (!fill_image_ || !track_image_) return;
+  fill_.SetImage(fill_image_.get(), 0);
+  track_.SetImage(track_image_.get(), 0);
+  SetPosition(x_, y_);
+}
+
 void C2LayerProgressBar::SetPosition(int x, int y) {
   x_ = x;
   y_ = y;

@@ -37,6 +37,8 @@ class C2LayerProgressBar {
 
   // Both elements start hidden at (0, 0), sized to their image.
   void Create(ISomWndManager* manager, HWND host, UINT track_png, UINT fill_png);
+  // Both layers sized again to their images (after a change of DPI).
+  void FitImages();
   void SetPosition(int x, int y);
   // 0 to 100 (larger values count as 100); shows the bar.
   void SetPos(unsigned percent);

@@ -2,6 +2,7 @@
 #include "som/shadow.h"
 
 #include "som/som_gdi.h"
+#include "som/som_scale.h"
 #include "som/som_skin.h"
 
 namespace norvale {
@@ -57,7 +58,7 @@ void CShadow::FollowWindow(HWND window) {
 void CShadow::FollowRect(const RECT& rect) {
   if (!m_hWnd) return;
   RECT area = rect;
-  InflateRect(&area, 20, 20);
+  InflateRect(&area, Px(kShadowReach), Px(kShadowReach));
   // No Z-order change: the system keeps an owned shadow above the window that
   // owns it, and the image's clear middle, exactly the followed rectangle,
   // lets that window show through untouched.
@@ -104,7 +105,13 @@ BOOL CShadow::PreTranslateMessage(MSG* msg) { return IsDialogMessageW(m_hWnd, ms
 void CShadow::PaintBackground(HDC hdc, const RECT*) {
   RECT client;
   if (!m_hWnd || !GetClientRect(m_hWnd, &client)) return;
+  // The image is clear over the followed window: blending that part, most of
+  // the layer's area (more so on a larger screen), would change no pixel.
+  const int saved = SaveDC(hdc);
+  const int reach = Px(kShadowReach);
+  ExcludeClipRect(hdc, reach, reach, client.right - reach, client.bottom - reach);
   Skin().shadow.DrawStretched(hdc, 0, 0, client.right, client.bottom, 0);
+  if (saved) RestoreDC(hdc, saved);
 }
 
 void CShadow::PaintLayer(HDC hdc) {

@@ -11,6 +11,8 @@
 namespace norvale {
 
 constexpr UINT kPaintLayerMessage = WM_USER + 1001;
+// How far the shadow reaches beyond the window, at 96 DPI.
+constexpr int kShadowReach = 20;
 
 // Renders a layered window's content into a 32-bit bitmap and hands it to
 // UpdateLayeredWindow. T may hide PaintLayer; the default asks the window to

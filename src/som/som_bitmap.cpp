@@ -7,6 +7,7 @@
 #include "common/unique_handle.h"
 #include "som/gdiplus_runtime.h"
 #include "som/som_gdi.h"
+#include "som/som_scale.h"
 
 namespace norvale {
 namespace {
@@ -67,7 +68,8 @@ CSomBitmap::~CSomBitmap() {
   if (bitmap_) DeleteObject(bitmap_);
 }
 
-HBITMAP CSomBitmap::LoadBitmapFromSource() {
+HBITMAP CSomBitmap::LoadBitmapFromSource(int dpi) {
+  image_dpi_ = kBaseDpi;
   if (source_type_ == kBmp) {
     HBITMAP bitmap = static_cast<HBITMAP>(
         path_.empty()
@@ -79,16 +81,28 @@ HBITMAP CSomBitmap::LoadBitmapFromSource() {
     return bitmap;
   }
   if (!path_.empty()) return DecodeImageFile(path_.c_str(), 0x00FFFFFF);
-  if (source_type_ == kPng && resource_id_ <= 0xFFFE) return DecodePngResource(resource_id_);
-  return nullptr;
+  if (source_type_ != kPng || resource_id_ > 0xFFFE) return nullptr;
+  // The one place the set is chosen; a program that carries only the 96-DPI
+  // images (the tests, the gallery) scales those.
+  const int set_dpi = NearestSkinSetDpi(dpi);
+  if (set_dpi != kBaseDpi && IsSkinSetImage(resource_id_)) {
+    if (HBITMAP bitmap = DecodePngResource(SkinSetResourceId(resource_id_, set_dpi))) {
+      image_dpi_ = set_dpi;
+      return bitmap;
+    }
+  }
+  return DecodePngResource(resource_id_);
 }
 
 bool CSomBitmap::Load() {
   if (source_type_ == kIcon) return icon_ != nullptr;
-  if (bitmap_) return true;
+  const int dpi = SkinDpi();
+  if (bitmap_ && loaded_dpi_ == dpi) return true;
+  if (bitmap_) DeleteObject(bitmap_);
+  bitmap_ = nullptr;
   // The cell count given at construction is kept apart: without an image the
   // sizes and count read 0, and a later load (GDI+ started since) still works.
-  bitmap_ = requested_cells_ ? LoadBitmapFromSource() : nullptr;
+  bitmap_ = requested_cells_ ? LoadBitmapFromSource(dpi) : nullptr;
   BITMAP info = {};
   if (!bitmap_ || !GetObjectW(bitmap_, sizeof(info), &info)) {
     if (bitmap_) DeleteObject(bitmap_);
@@ -97,8 +111,11 @@ bool CSomBitmap::Load() {
   }
   has_alpha_ = info.bmBitsPixel == 32;
   cell_count_ = requested_cells_;
-  cell_width_ = vertical_ ? info.bmWidth : info.bmWidth / cell_count_;
-  cell_height_ = vertical_ ? info.bmHeight / cell_count_ : info.bmHeight;
+  loaded_dpi_ = dpi;
+  image_cell_width_ = vertical_ ? info.bmWidth : info.bmWidth / cell_count_;
+  image_cell_height_ = vertical_ ? info.bmHeight / cell_count_ : info.bmHeight;
+  cell_width_ = ToDevice(image_cell_width_);
+  cell_height_ = ToDevice(image_cell_height_);
   return true;
 }
 
@@ -115,8 +132,15 @@ void CSomBitmap::Blit(HDC hdc, int dx, int dy, int dw, int dh, int cell, int sx,
     return;
   }
   if (cell < 0 || cell >= cell_count_) return;
-  sx += vertical_ ? 0 : cell * cell_width_;
-  sy += vertical_ ? cell * cell_height_ : 0;
+  // Both edges mapped, so that neighbouring parts meet without a gap or overlap.
+  const int sx1 = ToImage(sx + sw), sy1 = ToImage(sy + sh);
+  sx = ToImage(sx);
+  sy = ToImage(sy);
+  sw = sx1 - sx;
+  sh = sy1 - sy;
+  if (sw <= 0 || sh <= 0) return;
+  sx += vertical_ ? 0 : cell * image_cell_width_;
+  sy += vertical_ ? cell * image_cell_height_ : 0;
   HDC source = SharedMemoryDC();
   SelectedObject selected(source, bitmap_);
   if (has_alpha_) {
@@ -150,18 +174,22 @@ void CSomBitmap::DrawHorizontal(HDC hdc, int x, int y, int width, int cell) {
 void CSomBitmapHorizen3Part::DrawHorizontal(HDC hdc, int x, int y, int width, int cell) {
   if (!Load()) return;
   const int cw = GetCellWidth(), ch = GetCellHeight();
-  const int middle = width - x1_ - (cw - x2_);
-  Blit(hdc, x, y, x1_, ch, cell, 0, 0, x1_, ch);
-  if (middle > 0) Blit(hdc, x + x1_, y, middle, ch, cell, x1_, 0, x2_ - x1_, ch);
+  // The split columns are 96-DPI numbers, like every geometry of the windows.
+  const int x1 = Px(x1_), x2 = Px(x2_);
+  const int middle = width - x1 - (cw - x2);
+  Blit(hdc, x, y, x1, ch, cell, 0, 0, x1, ch);
+  if (middle > 0) Blit(hdc, x + x1, y, middle, ch, cell, x1, 0, x2 - x1, ch);
   // Narrower than both ends: no middle, and the right end overlaps the left.
-  Blit(hdc, x + x1_ + middle, y, cw - x2_, ch, cell, x2_, 0, cw - x2_, ch);
+  Blit(hdc, x + x1 + middle, y, cw - x2, ch, cell, x2, 0, cw - x2, ch);
 }
 
 void CSomBitmap9Part::DrawStretched(HDC hdc, int x, int y, int width, int height, int cell) {
   if (!Load()) return;
   const int cw = GetCellWidth(), ch = GetCellHeight();
-  const int m = width - x1_ - (cw - x2_);
-  const int k = height - y1_ - (ch - y2_);
+  const int x1 = Px(x1_), x2 = Px(x2_);
+  const int y1 = Px(y1_), y2 = Px(y2_);
+  const int m = width - x1 - (cw - x2);
+  const int k = height - y1 - (ch - y2);
   int old_mode = SetStretchBltMode(hdc, HALFTONE);
   SetBrushOrgEx(hdc, 0, 0, nullptr);
   const int mid_w = m > 0 ? m : 0;
@@ -170,12 +198,12 @@ void CSomBitmap9Part::DrawStretched(HDC hdc, int x, int y, int width, int height
   // the three-part draw keeps its right end), overlapping the near ones, so
   // the image's bottom edge is the area's bottom edge at any size.
   // Columns and rows: {destination offset, destination size, source offset, source size}.
-  const int cols[3][4] = {{0, x1_, 0, x1_},
-                          {x1_, mid_w, x1_, x2_ - x1_},
-                          {x1_ + m, cw - x2_, x2_, cw - x2_}};
-  const int rows[3][4] = {{0, y1_, 0, y1_},
-                          {y1_, mid_h, y1_, y2_ - y1_},
-                          {y1_ + k, ch - y2_, y2_, ch - y2_}};
+  const int cols[3][4] = {{0, x1, 0, x1},
+                          {x1, mid_w, x1, x2 - x1},
+                          {x1 + m, cw - x2, x2, cw - x2}};
+  const int rows[3][4] = {{0, y1, 0, y1},
+                          {y1, mid_h, y1, y2 - y1},
+                          {y1 + k, ch - y2, y2, ch - y2}};
   for (const auto& row : rows) {
     for (const auto& col : cols) {
       Blit(hdc, x + col[0], y + row[0], col[1], row[1], cell, col[2], row[2], col[3], row[3]);

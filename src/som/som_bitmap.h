@@ -14,6 +14,9 @@ class CSomBitmap {
   enum SourceType : uint8_t { kIcon = 0, kBmp = 1, kPng = 2 };
 
   // A resource of this program (id up to 0xFFFE) or, for kBmp and kPng, a file.
+  // Sizes and draws are in device pixels at the toolkit's DPI (SkinDpi): a
+  // skin image comes from the set drawn nearest that DPI, 1:1 when the set
+  // matches it, and anything else is scaled from its 96-DPI pixels.
   CSomBitmap(UINT resource_id, uint16_t cells = 1, uint8_t type = kPng, bool vertical = false);
   CSomBitmap(const wchar_t* path, uint16_t cells = 1, uint8_t type = kPng, bool vertical = false);
   // Type kIcon: the owner supplies the icon (not owned).
@@ -36,20 +39,28 @@ class CSomBitmap {
   HBITMAP handle() { return Load() ? bitmap_ : nullptr; }
 
  protected:
-  // Copies the source rectangle (cell-relative) of cell n to the destination,
-  // stretching when the sizes differ.
+  // Copies the source rectangle of cell n to the destination, stretching when
+  // the sizes differ. The source is given cell-relative in device pixels, as
+  // the cell measures at the current DPI, and read from the image's pixels.
   void Blit(HDC hdc, int dx, int dy, int dw, int dh, int cell, int sx, int sy, int sw, int sh);
 
  private:
-  HBITMAP LoadBitmapFromSource();
+  HBITMAP LoadBitmapFromSource(int dpi);
+  // An image length (or position) in the device pixels of the loaded DPI, and back.
+  int ToDevice(int pixels) const { return MulDiv(pixels, loaded_dpi_, image_dpi_); }
+  int ToImage(int device) const { return MulDiv(device, image_dpi_, loaded_dpi_); }
 
   UINT resource_id_ = 0;
   std::wstring path_;
   HBITMAP bitmap_ = nullptr;
   HICON icon_ = nullptr;
   uint16_t requested_cells_ = 0;
-  int cell_width_ = 0;
+  int cell_width_ = 0;   // device pixels
   int cell_height_ = 0;
+  int image_cell_width_ = 0;  // the image's own pixels
+  int image_cell_height_ = 0;
+  int loaded_dpi_ = 96;  // the toolkit's DPI the image was loaded for
+  int image_dpi_ = 96;   // the DPI its pixels were drawn for
   uint16_t cell_count_ = 0;
   bool has_alpha_ = false;
   uint8_t source_type_ = kPng;

@@ -4,6 +4,7 @@
 #include "som/format_text.h"
 #include "som/som_controls.h"
 #include "som/som_fonts.h"
+#include "som/som_scale.h"
 #include "som/som_gdi.h"
 #include "som/som_skin.h"
 
@@ -118,9 +119,9 @@ void CSomButton4::UpdateLayout() {
   int content = 0;
   if (icon_) content += icon_->GetCellWidth();
   if (!text_.empty()) content += MeasureText(SkinFont(1), text_).cx;
-  if (icon_ && !text_.empty()) content += 5;
+  if (icon_ && !text_.empty()) content += Px(5);
   if ((flags_ & kSomAutoSize) && background_) {
-    int width = content + 20;
+    int width = content + Px(20);
     if (width < background_->GetCellWidth()) width = background_->GetCellWidth();
     ResizeTo(width, background_->GetCellHeight());
     content_x_ = (width - content) / 2;
@@ -141,7 +142,7 @@ void CSomButton4::Paint(HDC hdc, int, int) {
   int text_x = content_x_;
   if (icon_) {
     icon_->Draw(hdc, content_x_, (Height() - icon_->GetCellHeight()) / 2, icon_cell_);
-    text_x += icon_->GetCellWidth() + 5;
+    text_x += icon_->GetCellWidth() + Px(5);
   }
   if (text_.empty() || !background_) return;
   SavedTextState saved(hdc);

@@ -1,6 +1,7 @@
 // Check box: text beside one cell of a 12-cell strip, toggled by a click.
 #include "som/som_controls.h"
 #include "som/som_fonts.h"
+#include "som/som_scale.h"
 #include "som/som_gdi.h"
 #include "som/som_skin.h"
 
@@ -45,7 +46,7 @@ void CSomCheckBox::Layout() {
     const SIZE size = MeasureText(SkinFont(1), text_);
     text_height_ = size.cy;
     if (size.cy > height) height = size.cy;
-    width += size.cx + 5;
+    width += size.cx + Px(5);
     flags_ |= kSomTransparent;
   } else {
     flags_ &= ~kSomTransparent;
@@ -74,7 +75,7 @@ void CSomCheckBox::Paint(HDC hdc, int, int) {
     SetBkMode(hdc, TRANSPARENT);
     SelectObject(hdc, SkinFont(1));
     SetTextColor(hdc, text_colour_);
-    RECT box = {cell_width + 5, text_height_ == 12 ? 1 : 0, 1000,
+    RECT box = {cell_width + Px(5), text_height_ == 12 ? 1 : 0, 1000,
                 text_height_ == 14 ? cell_height + 1 : cell_height};
     DrawTextW(hdc, text_.c_str(), static_cast<int>(text_.size()), &box,
               DT_SINGLELINE | DT_VCENTER);

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "som/som_scale.h"
 #include "som/som_skin.h"
 #include "som/system_texts.h"
 
@@ -32,7 +33,9 @@ std::vector<WORD> BuildTemplate(DWORD style, DWORD ex_style) {
 }  // namespace
 
 HRGN CreateSomWindowRegion(int cx, int cy) {
-  HRGN region = CreateRoundRectRgn(0, 0, cx + 1, cy + 1, 7, 7);
+  // The corner's curve at the toolkit's DPI; the single pixels cut below
+  // soften its first step at any scale.
+  HRGN region = CreateRoundRectRgn(0, 0, cx + 1, cy + 1, Px(7), Px(7));
   const POINT corners[4] = {{1, 1}, {cx - 2, 1}, {1, cy - 2}, {cx - 2, cy - 2}};
   for (const POINT& p : corners) {
     HRGN dot = CreateRectRgn(p.x, p.y, p.x + 1, p.y + 1);
@@ -85,9 +88,9 @@ bool CSomDialog::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM
       if (wparam == SIZE_MINIMIZED) return false;
       const int cx = LOWORD(lparam), cy = HIWORD(lparam);
       ApplyWindowRegion(cx, cy);
-      const int margin = (GetWindowLongW(hwnd, GWL_STYLE) & WS_MAXIMIZE) ? 2 : 5;
+      const int margin = Px((GetWindowLongW(hwnd, GWL_STYLE) & WS_MAXIMIZE) ? 2 : 5);
       if (close_button_.manager())
-        SetElementPos(&close_button_, cx - margin - close_button_.Width(), 1);
+        SetElementPos(&close_button_, cx - margin - close_button_.Width(), Px(1));
       return false;
     }
     case WM_INITDIALOG:

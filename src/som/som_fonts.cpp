@@ -2,6 +2,7 @@
 #include "som/som_fonts.h"
 
 #include "som/som_gdi.h"
+#include "som/som_scale.h"
 
 namespace norvale {
 namespace {
@@ -23,7 +24,10 @@ BYTE SmoothFontQuality() {
   return ANTIALIASED_QUALITY;
 }
 
-CSomFontTable::CSomFontTable(const wchar_t* face) : face_(face ? face : L"") { CreateAll(); }
+CSomFontTable::CSomFontTable(const wchar_t* face, int dpi)
+    : face_(face ? face : L""), dpi_(dpi > 0 ? dpi : kBaseDpi) {
+  CreateAll();
+}
 
 CSomFontTable::~CSomFontTable() { DeleteAll(); }
 
@@ -41,7 +45,7 @@ int CSomFontTable::EntryWeight(int number) {
 void CSomFontTable::CreateAll() {
   for (int n = 1; n <= kCount; ++n) {
     LOGFONTW font = {};
-    font.lfHeight = -EntryHeight(n);
+    font.lfHeight = -ScaleToDpi(EntryHeight(n), dpi_);
     font.lfWeight = EntryWeight(n);
     font.lfCharSet = DEFAULT_CHARSET;
     font.lfQuality = SmoothFontQuality();
@@ -59,6 +63,14 @@ void CSomFontTable::DeleteAll() {
 
 void CSomFontTable::SetFaceName(const wchar_t* face) {
   face_ = face ? face : L"";
+  DeleteAll();
+  CreateAll();
+}
+
+void CSomFontTable::SetDpi(int dpi) {
+  dpi = dpi > 0 ? dpi : kBaseDpi;
+  if (dpi == dpi_) return;
+  dpi_ = dpi;
   DeleteAll();
   CreateAll();
 }

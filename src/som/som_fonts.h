@@ -12,7 +12,8 @@ class CSomFontTable {
  public:
   static constexpr int kCount = 10;
 
-  explicit CSomFontTable(const wchar_t* face);
+  // The fonts are made for `dpi` (see SetDpi).
+  explicit CSomFontTable(const wchar_t* face, int dpi = 96);
   ~CSomFontTable();
   CSomFontTable(const CSomFontTable&) = delete;
   CSomFontTable& operator=(const CSomFontTable&) = delete;
@@ -20,10 +21,14 @@ class CSomFontTable {
   // Deletes all ten fonts and makes them again in the new face.
   void SetFaceName(const wchar_t* face);
   const std::wstring& face() const { return face_; }
+  // Makes the fonts again at the heights for `dpi`, so that text is laid out
+  // at that size rather than drawn small and stretched.
+  void SetDpi(int dpi);
+  int dpi() const { return dpi_; }
   // Entry 1 to 10; null for any other number.
   HFONT Get(int number) const;
 
-  // Height in pixels and weight of an entry (1 to 10).
+  // Height in pixels at 96 DPI and weight of an entry (1 to 10).
   static int EntryHeight(int number);
   static int EntryWeight(int number);
 
@@ -32,6 +37,7 @@ class CSomFontTable {
   void DeleteAll();
 
   std::wstring face_;
+  int dpi_ = 96;
   HFONT fonts_[kCount] = {};
 };
 

@@ -1,10 +1,12 @@
 // The skin object and its image geometry (split columns and rows, cell counts).
 #include "som/som_skin.h"
 
+#include "som/som_scale.h"
+
 namespace norvale {
 
 CSomSkin::CSomSkin()
-    : fonts(L"Segoe UI"),
+    : fonts(L"Segoe UI", SkinDpi()),
       white_brush(CreateSolidBrush(0xFFFFFF)),
       main_background(kSkinMainBackground, 4, 5, 290, 290 + 70),
       panel_background(kSkinPanelBackground, 2, 4, 30, 60),
@@ -25,6 +27,13 @@ CSomSkin::CSomSkin()
 
 CSomSkin::~CSomSkin() {
   if (white_brush) DeleteObject(white_brush);
+}
+
+void ApplySkinDpi(int dpi) {
+  SetSkinDpi(dpi);
+  // Images follow on their next draw; the fonts are made again now, so the
+  // next measurement already has the new size.
+  Skin().fonts.SetDpi(SkinDpi());
 }
 
 CSomSkin& Skin() {

@@ -9,7 +9,8 @@
 
 namespace norvale {
 
-// Resource ids of the skin images and of the images the windows load on demand.
+// Resource ids of the skin images and of the images the windows load on demand,
+// in the 96-DPI set (som_scale.h gives the other sets' ids).
 enum SkinImageId : UINT {
   kSkinCheckBox = 10003,
   kSkinShadow = 10005,
@@ -61,6 +62,9 @@ struct CSomSkin {
 
 // Made on first use and kept until the process ends.
 CSomSkin& Skin();
+// Draws the toolkit at `dpi` from now on: fonts and images at that size, the
+// nearest drawn image set. The windows lay themselves out again after it.
+void ApplySkinDpi(int dpi);
 inline HFONT SkinFont(int number) { return Skin().fonts.Get(number); }
 
 }  // namespace norvale

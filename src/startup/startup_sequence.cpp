@@ -31,6 +31,7 @@
 #include "report/url_settings.h"
 #include "som/gdiplus_runtime.h"
 #include "som/som_skin.h"
+#include "som/window_dpi.h"
 #include "startup/channel_name.h"
 #include "startup/command_options.h"
 #include "startup/compat_cleanup.h"
@@ -155,6 +156,10 @@ int RunInteractivePath(int show) {
   const bool gdiplus = StartGdiPlus();
   InstallerConfig& config = Config();
   config.show = true;
+  // The system's DPI until the main window knows its monitor's: a refusal
+  // shown before it is drawn at the right size too. Set before the first use
+  // of the skin, whose fonts are then made at that size from the start.
+  ApplySkinDpi(WindowDpi(nullptr));
   // The configured face list as it stands; the main window narrows it to an
   // installed face when it switches to its language.
   Skin().fonts.SetFaceName(config.GetText(L"font").c_str());

@@ -8,6 +8,7 @@
 #include "common/os_facts.h"
 #include "config/installer_config.h"
 #include "install/files/drive_class.h"
+#include "som/som_scale.h"
 #include "som/som_skin.h"
 #include "ui/message_box.h"
 #include "ui/window_colours.h"
@@ -20,6 +21,7 @@ constexpr COLORREF kPathTextColour = kCaptionText;
 constexpr int kPathButtonWidth = 500;
 constexpr int kPathButtonHeight = 22;
 constexpr int kPathToolKey = 100;
+constexpr int kMainPanelWidth = 552;  // the main window's, which it unfolds under
 
 // Frees the item list the folder browser returns.
 struct ItemList {
@@ -32,7 +34,7 @@ struct ItemList {
 }  // namespace
 
 HWND CConfigDlg::Create(HWND owner) {
-  RECT rect = {0, 0, 552, kOptionsPanelHeight};
+  RECT rect = {0, 0, Px(kMainPanelWidth), Px(kOptionsPanelHeight)};
   return CWindowImpl<CConfigDlg>::Create(owner, rect, L"",
                                          WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
                                          WS_EX_TOOLWINDOW);
@@ -155,7 +157,7 @@ void CConfigDlg::OnCreate() {
 
   path_button_.set_background(&skin.path_box);
   path_button_.set_text_colour(kPathTextColour);
-  path_button_.Create(this, 0, 0, 0, 0, kPathButtonWidth, kPathButtonHeight, kPathButtonId,
+  path_button_.Create(this, 0, 0, 0, 0, Px(kPathButtonWidth), Px(kPathButtonHeight), kPathButtonId,
                       kSomVisible);
   SetFolder(folder);
 
@@ -177,10 +179,12 @@ void CConfigDlg::Layout() {
   RECT client;
   GetClientRect(m_hWnd, &client);
   const int width = client.right;
-  SetElementPos(&label_, 26, 30);
-  SetElementPos(&space_line_, width - space_line_.Width() - 26, 30);
-  SetElementPos(&path_button_, width - path_button_.Width() - 26,
-                space_line_.rect().bottom + 8);
+  const int margin = Px(26);
+  SetElementPos(&label_, margin, Px(30));
+  SetElementPos(&space_line_, width - space_line_.Width() - margin, Px(30));
+  // Sized here too, so that a move to a screen of another DPI resizes it.
+  SetElementRect(&path_button_, width - Px(kPathButtonWidth) - margin,
+                 space_line_.rect().bottom + Px(8), Px(kPathButtonWidth), Px(kPathButtonHeight));
 }
 
 void CConfigDlg::PaintBackground(HDC hdc, const RECT*) {

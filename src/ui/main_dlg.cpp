@@ -14,6 +14,7 @@
 #include "install/procedure/finish_install.h"
 #include "install/procedure/install_proc.h"
 #include "report/browser_launch.h"
+#include "som/som_scale.h"
 #include "som/som_skin.h"
 #include "som/system_texts.h"
 #include "ui/language_switch.h"
@@ -22,6 +23,7 @@
 #include "ui/window_install_host.h"
 #include "ui/window_keys.h"
 #include "ui/window_placement.h"
+#include "som/window_dpi.h"
 
 namespace norvale {
 namespace {
@@ -39,6 +41,8 @@ constexpr int kInstallButtonHeight = 36;
 constexpr int kOptionsButtonWidth = 80;
 constexpr int kOptionsButtonHeight = 22;
 constexpr int kWindowIconResource = 128;
+// WM_DPICHANGED, which the toolchain's headers may lack.
+constexpr UINT WM_DPICHANGED_MESSAGE = 0x02E0;
 constexpr DWORD kMainStyle = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_SYSMENU;
 constexpr DWORD kMainExStyle = WS_EX_APPWINDOW | WS_EX_CONTROLPARENT | WS_EX_WINDOWEDGE;
 const wchar_t kExperienceKey[] = L"SOFTWARE\\NorvaleVantaSecurity\\Experience";
@@ -79,7 +83,7 @@ const wchar_t* WorkFolderMessage(int code) {
 }  // namespace
 
 HWND CMainDlg::Create() {
-  RECT rect = {0, 0, kMainWidth, kMainHeight};
+  RECT rect = {0, 0, Px(kMainWidth), Px(kMainHeight)};
   return CWindowImpl<CMainDlg>::Create(nullptr, rect, L"", kMainStyle, kMainExStyle);
 }
 
@@ -113,18 +117,19 @@ void CMainDlg::CreateElements() {
     language_name_.Create(this, 0, 0, 0, 0, 0, 0, 0, shown);
   }
   // Beside the language name only: alone it would name nothing.
-  globe_.Create(this, 0, 0, 400, 12, 18, 18, 0, config.language_forced ? 0 : kSomVisible);
+  globe_.Create(this, 0, 0, Px(400), Px(12), Px(18), Px(18), 0,
+                config.language_forced ? 0 : kSomVisible);
   globe_.SetImage(&skin.globe, 0);
 
   install_button_.set_background(&skin.install_button);
   install_button_.set_text_colour(kWhite);
   install_button_.set_bold(true);
-  install_button_.Create(this, 0, 0, 0, 0, kInstallButtonWidth, kInstallButtonHeight,
+  install_button_.Create(this, 0, 0, 0, 0, Px(kInstallButtonWidth), Px(kInstallButtonHeight),
                          kInstallCommand, kSomVisible);
   install_button_.SetText(config.GetText(L"install").c_str());
 
   options_button_.set_text_colour(kOptionsTextColour);
-  options_button_.Create(this, 0, 0, 0, 0, kOptionsButtonWidth, kOptionsButtonHeight,
+  options_button_.Create(this, 0, 0, 0, 0, Px(kOptionsButtonWidth), Px(kOptionsButtonHeight),
                          kOptionsCommand, shown);
   options_button_.SetIcon(&skin.panel_closed_arrow, 0, false);
   options_button_.SetText(config.GetText(L"custom").c_str());
@@ -188,10 +193,12 @@ void CMainDlg::OnCreate() {
   banner_ = nullptr;
   installing_ = false;
   SetMessageBoxOwner(m_hWnd);
+  // The monitor the window opens on decides its size from the first draw.
+  ApplySkinDpi(WindowDpi(m_hWnd));
 
   CreateElements();
   banner_ = BannerFor(static_cast<UINT>(Config().GetTextInt(L"image")));
-  SetWindowPos(m_hWnd, nullptr, 0, 0, kMainWidth, kMainHeight,
+  SetWindowPos(m_hWnd, nullptr, 0, 0, Px(kMainWidth), Px(kMainHeight),
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   if (!options_.m_hWnd) options_.Create(m_hWnd);
 
@@ -370,7 +377,7 @@ void CMainDlg::OnInstallRequest() {
   ShowWindow(options_.m_hWnd, SW_HIDE);
   // The new size first: shrinking repaints nothing by itself, and what is
   // drawn before it would be left in the rows the window no longer has.
-  SetWindowPos(m_hWnd, nullptr, 0, 0, kMainWidth, kInstallingHeight,
+  SetWindowPos(m_hWnd, nullptr, 0, 0, Px(kMainWidth), Px(kInstallingHeight),
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   close_button_.Enable(false);
   for (CSomWnd* element : std::initializer_list<CSomWnd*>{
@@ -378,7 +385,7 @@ void CMainDlg::OnInstallRequest() {
            &experience_line_, &globe_, &language_name_, &language_button_})
     element->SetVisible(false);
   caption_.SetVisible(true);
-  progress_.SetPosition(0, 270);
+  progress_.SetPosition(0, Px(270));
   progress_.SetVisible(true);
   Layout();
   RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
@@ -420,6 +427,36 @@ void CMainDlg::ShowFinished() {
   caption_.SetText(finished.c_str());
   Layout();
   RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+}
+
+void CMainDlg::OnDpiChanged(int dpi, const RECT* suggested) {
+  ApplySkinDpi(dpi);
+  // The elements of a fixed size; the others size themselves from their
+  // images and texts, measured again below.
+  SetElementSize(&install_button_, Px(kInstallButtonWidth), Px(kInstallButtonHeight));
+  SetElementSize(&options_button_, Px(kOptionsButtonWidth), Px(kOptionsButtonHeight));
+  SetElementSize(&globe_, Px(18), Px(18));
+  close_button_.SetFaceImage(&Skin().close_button);
+  // Check boxes without words of their own: sized to the new images.
+  licence_box_.SetText(L"");
+  experience_box_.SetText(L"");
+  progress_.FitImages();
+  if (options_.m_hWnd)
+    SetWindowPos(options_.m_hWnd, nullptr, 0, 0, Px(kMainWidth), Px(kOptionsPanelHeight),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const RECT frame = suggested ? *suggested : RECT{};
+  SetWindowPos(m_hWnd, nullptr, frame.left, frame.top, Px(kMainWidth),
+               Px(installing_ ? kInstallingHeight : kMainHeight),
+               (suggested ? 0 : SWP_NOMOVE) | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (installing_) {
+    progress_.SetPosition(0, Px(270));
+    Layout();
+    RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  } else {
+    // Every text measured again in the new fonts; lays out and repaints.
+    ApplyTexts(Config().language, false);
+  }
+  FollowWithShadow();
 }
 
 void CMainDlg::ShowLanguageMenu() {
@@ -489,6 +526,9 @@ bool CMainDlg::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM l
     case WM_TIMER:
       if (wparam != kEndOfInstallTimer) return false;
       OnEndOfInstall();
+      return true;
+    case WM_DPICHANGED_MESSAGE:
+      OnDpiChanged(LOWORD(wparam), reinterpret_cast<const RECT*>(lparam));
       return true;
     case WM_KEYDOWN:
       // The manager took Tab, Space and Enter; a held Esc acts once.

@@ -81,6 +81,10 @@ class CMainDlg : public CWindowImpl<CMainDlg>, public CSomWndManager, public CMe
   // The caption says the install is done while the window finishes.
   void ShowFinished();
   void ToggleOptions();
+  // Moved to a screen of another DPI (or the user changed it): fonts, images,
+  // sizes and places are made again for `dpi`, the window takes the place
+  // Windows suggests at its own size for that DPI.
+  void OnDpiChanged(int dpi, const RECT* suggested);
   void OnEscape();
   void ShowLanguageMenu();
   void OnLanguageChosen(size_t index);

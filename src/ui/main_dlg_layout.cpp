@@ -1,6 +1,7 @@
 // The main window's geometry: element layout, background, the options panel
 // below it and the shadow around both.
 #include "config/installer_config.h"
+#include "som/som_scale.h"
 #include "som/som_skin.h"
 #include "ui/main_dlg.h"
 #include "ui/main_rows.h"
@@ -13,27 +14,28 @@ void CMainDlg::Layout() {
   GetClientRect(m_hWnd, &client);
   const int width = client.right;
 
-  SetElementPos(&close_button_, width - close_button_.Width() - 10, 10);
+  SetElementPos(&close_button_, width - close_button_.Width() - Px(10), Px(10));
   if (!Config().language_forced) {
-    SetElementPos(&language_button_, close_button_.rect().left - language_button_.Width() - 20,
-                  10);
-    SetElementPos(&language_name_, language_button_.rect().left - language_name_.Width() - 14,
-                  12);
-    SetElementPos(&globe_, language_name_.rect().left - globe_.Width() - 6, 10);
+    SetElementPos(&language_button_,
+                  close_button_.rect().left - language_button_.Width() - Px(20), Px(10));
+    SetElementPos(&language_name_,
+                  language_button_.rect().left - language_name_.Width() - Px(14), Px(12));
+    SetElementPos(&globe_, language_name_.rect().left - globe_.Width() - Px(6), Px(10));
   }
   const MainRows rows = Rows();
   SetElementPos(&install_button_, (width - install_button_.Width()) / 2, rows.button_top);
   SetElementPos(&caption_, (width - caption_.Width()) / 2, rows.caption_top);
 
-  const int group = licence_box_.Width() + 5 + licence_line_.Width();
+  const int gap = Px(5);
+  const int group = licence_box_.Width() + gap + licence_line_.Width();
   const int left = (width - group) / 2;
   SetElementPos(&licence_box_, left, rows.licence_top);
-  SetElementPos(&licence_line_, left + licence_box_.Width() + 5, rows.licence_top);
+  SetElementPos(&licence_line_, left + licence_box_.Width() + gap, rows.licence_top);
   SetElementPos(&experience_box_, left, rows.experience_top);
-  SetElementPos(&experience_line_, left + experience_box_.Width() + 5, rows.experience_top);
+  SetElementPos(&experience_line_, left + experience_box_.Width() + gap, rows.experience_top);
 
-  SetElementPos(&options_button_, width - options_button_.Width() - 10,
-                426 - options_button_.Height());
+  SetElementPos(&options_button_, width - options_button_.Width() - Px(10),
+                Px(426) - options_button_.Height());
 }
 
 MainRows CMainDlg::Rows() const {
@@ -45,6 +47,7 @@ MainRows CMainDlg::Rows() const {
   heights.box = licence_box_.Height();
   heights.caption = caption_.Height();
   heights.update = Config().previous_installation;
+  heights.dpi = SkinDpi();
   return PlanMainRows(heights);
 }
 
@@ -55,8 +58,8 @@ void CMainDlg::PaintBackground(HDC hdc, const RECT*) {
   CSomBitmap9Part& background = installing_ ? skin.main_background_alt : skin.main_background;
   background.DrawStretched(hdc, 0, 0, client.right, client.bottom, 0);
   if (banner_)
-    banner_->Draw(hdc, client.right / 2 - skin.banner_frame.GetCellWidth() / 2, Rows().banner_top,
-                  0);
+    banner_->Draw(hdc, client.right / 2 - skin.banner_frame.GetCellWidth() / 2,
+                  Rows().banner_top, 0);
 }
 
 void CMainDlg::ToggleOptions() {
@@ -71,7 +74,7 @@ void CMainDlg::ToggleOptions() {
     RECT frame;
     GetWindowRect(m_hWnd, &frame);
     SetWindowPos(options_.m_hWnd, nullptr, frame.left, frame.bottom, frame.right - frame.left,
-                 kOptionsPanelHeight, SWP_NOACTIVATE | SWP_NOZORDER);
+                 Px(kOptionsPanelHeight), SWP_NOACTIVATE | SWP_NOZORDER);
     ShowWindow(options_.m_hWnd, SW_SHOWNOACTIVATE);
     options_button_.SetIcon(&Skin().panel_open_arrow, 0, false);
   }

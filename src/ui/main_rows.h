@@ -1,6 +1,7 @@
 // Where the main window's rows go: banner, button, consent lines and the
 // installing caption, from the heights of what is shown and the background's
-// bands (title band on top, grey footer at the bottom).
+// bands (title band on top, grey footer at the bottom). The bands are 96-DPI
+// numbers; the plan is in device pixels at the given DPI.
 #pragma once
 
 namespace norvale {
@@ -20,6 +21,7 @@ struct MainRowHeights {
   int box = 0;       // a consent check box
   int caption = 0;   // installing caption
   bool update = false;  // one consent line instead of two
+  int dpi = 96;         // of the window, which every height here is measured at
 };
 
 struct MainRows {

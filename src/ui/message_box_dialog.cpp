@@ -2,6 +2,7 @@
 // messages that end it.
 #include "ui/message_box_dialog.h"
 
+#include "som/som_scale.h"
 #include "som/som_skin.h"
 #include "ui/message_box.h"
 #include "ui/message_box_layout.h"
@@ -116,7 +117,7 @@ void CMsgBoxDialog::CreateButtons() {
     CSomButton4& button = buttons_[i];
     button.set_background(&Skin().dialog_button);
     button.set_text_colour(kButtonTextColour);
-    button.Create(this, 0, 0, 0, 0, kMsgBoxButtonWidth, kMsgBoxButtonHeight, plans[i].id,
+    button.Create(this, 0, 0, 0, 0, Px(kMsgBoxButtonWidth), Px(kMsgBoxButtonHeight), plans[i].id,
                   plans[i].visible ? static_cast<uint32_t>(kSomVisible) : 0u);
     // After Create: the caption is centred in the button's final width.
     const std::wstring caption =
@@ -132,7 +133,7 @@ void CMsgBoxDialog::FitToLines(HWND hwnd) {
   std::vector<SIZE> sizes;
   for (const std::unique_ptr<CSomTextWnd>& line : lines_)
     sizes.push_back({line->Width(), line->Height()});
-  const SIZE client = MessageBoxClientSize(sizes);
+  const SIZE client = MessageBoxClientSize(sizes, SkinDpi());
   RECT frame = {0, 0, client.cx, client.cy};
   AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)), FALSE,
                      static_cast<DWORD>(GetWindowLongW(hwnd, GWL_EXSTYLE)));
@@ -146,11 +147,11 @@ void CMsgBoxDialog::Layout(int cx, int cy) {
   std::vector<SIZE> sizes;
   for (const std::unique_ptr<CSomTextWnd>& line : lines_)
     sizes.push_back({line->Width(), line->Height()});
-  const std::vector<POINT> origins = MessageLineOrigins(sizes, HasLogo());
+  const std::vector<POINT> origins = MessageLineOrigins(sizes, HasLogo(), SkinDpi());
   for (size_t i = 0; i < lines_.size(); ++i) {
     if (lines_[i]->manager()) SetElementPos(lines_[i].get(), origins[i].x, origins[i].y);
   }
-  const std::array<POINT, 3> buttons = MessageButtonOrigins({cx, cy});
+  const std::array<POINT, 3> buttons = MessageButtonOrigins({cx, cy}, SkinDpi());
   for (int i = 0; i < 3; ++i) {
     if (buttons_[i].manager()) SetElementPos(&buttons_[i], buttons[i].x, buttons[i].y);
   }
@@ -163,7 +164,7 @@ void CMsgBoxDialog::PaintBackground(HDC hdc, const RECT*) {
   // Without a logo the lines take the icon's place, so the icon goes with the logo.
   if (!HasLogo()) return;
   logo_->Draw(hdc, 0, 0, 0);
-  Skin().message_icon.Draw(hdc, kMsgBoxIconLeft, kMsgBoxIconTop, 0);
+  Skin().message_icon.Draw(hdc, Px(kMsgBoxIconLeft), Px(kMsgBoxIconTop), 0);
 }
 
 }  // namespace norvale

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "som/som_scale.h"
+
 namespace norvale {
 namespace {
 
@@ -23,35 +25,39 @@ std::vector<std::wstring> SplitMessageLines(const std::wstring& text) {
   return lines;
 }
 
-SIZE MessageBoxClientSize(const std::vector<SIZE>& lines) {
+SIZE MessageBoxClientSize(const std::vector<SIZE>& lines, int dpi) {
+  auto px = [dpi](int value) { return ScaleToDpi(value, dpi); };
   int widest = 0;
   int height = 0;
   for (const SIZE& line : lines) {
     widest = std::max(widest, static_cast<int>(line.cx));
-    height += line.cy + kLineGap;
+    height += line.cy + px(kLineGap);
   }
-  return {std::max(widest + 140, 520), std::max(std::max(height, 50) + 80, 200)};
+  return {std::max(widest + px(140), px(520)),
+          std::max(std::max(height, px(50)) + px(80), px(200))};
 }
 
-std::vector<POINT> MessageLineOrigins(const std::vector<SIZE>& lines, bool has_logo) {
-  const int left = has_logo ? kMsgBoxTextLeft : kMsgBoxTextLeftWithoutLogo;
+std::vector<POINT> MessageLineOrigins(const std::vector<SIZE>& lines, bool has_logo, int dpi) {
+  auto px = [dpi](int value) { return ScaleToDpi(value, dpi); };
+  const int left = px(has_logo ? kMsgBoxTextLeft : kMsgBoxTextLeftWithoutLogo);
   std::vector<POINT> origins;
-  int top = kMsgBoxIconTop;
-  if (lines.size() == 1) top += (kMsgBoxIconSize - lines[0].cy) / 2;
+  int top = px(kMsgBoxIconTop);
+  if (lines.size() == 1) top += (px(kMsgBoxIconSize) - lines[0].cy) / 2;
   for (const SIZE& line : lines) {
     origins.push_back({left, top});
-    top += line.cy + kLineGap;
+    top += line.cy + px(kLineGap);
   }
   return origins;
 }
 
-std::array<POINT, 3> MessageButtonOrigins(SIZE client) {
+std::array<POINT, 3> MessageButtonOrigins(SIZE client, int dpi) {
+  auto px = [dpi](int value) { return ScaleToDpi(value, dpi); };
   std::array<POINT, 3> origins;
-  const int top = client.cy - kMsgBoxButtonHeight - kButtonMargin;
-  int left = client.cx - kMsgBoxButtonWidth - kButtonMargin;
+  const int top = client.cy - px(kMsgBoxButtonHeight) - px(kButtonMargin);
+  int left = client.cx - px(kMsgBoxButtonWidth) - px(kButtonMargin);
   for (int i = 2; i >= 0; --i) {
     origins[i] = {left, top};
-    left -= kMsgBoxButtonWidth + kButtonGap;
+    left -= px(kMsgBoxButtonWidth) + px(kButtonGap);
   }
   return origins;
 }

@@ -24,15 +24,19 @@ constexpr int kMsgBoxIconSize = 50;
 // configuration writes its line breaks that way.
 std::vector<std::wstring> SplitMessageLines(const std::wstring& text);
 
+// Every length here is at 96 DPI; `dpi` scales them to the device pixels the
+// measured sizes are in.
+
 // The client size for lines of these sizes: the widest line plus 140, at least
 // 520 wide; the lines with 5 pixels each (at least 50) plus 80, at least 200 high.
-SIZE MessageBoxClientSize(const std::vector<SIZE>& lines);
+SIZE MessageBoxClientSize(const std::vector<SIZE>& lines, int dpi = 96);
 
 // The top-left corner of every line. A single line is centred against the icon.
-std::vector<POINT> MessageLineOrigins(const std::vector<SIZE>& lines, bool has_logo);
+std::vector<POINT> MessageLineOrigins(const std::vector<SIZE>& lines, bool has_logo,
+                                      int dpi = 96);
 
 // The top-left corners of the first, second and third button: a row at the
 // bottom right of the client, 10 pixels apart.
-std::array<POINT, 3> MessageButtonOrigins(SIZE client);
+std::array<POINT, 3> MessageButtonOrigins(SIZE client, int dpi = 96);
 
 }  // namespace norvale

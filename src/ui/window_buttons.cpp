@@ -2,6 +2,7 @@
 #include "ui/window_buttons.h"
 
 #include "som/som_fonts.h"
+#include "som/som_scale.h"
 #include "som/som_gdi.h"
 #include "som/som_skin.h"
 
@@ -39,7 +40,7 @@ void CIconButton::UpdateLayout() {
   int width = 0;
   if (icon_) width += icon_->GetCellWidth();
   if (!text_.empty()) width += MeasureText(SkinFont(1), text_).cx;
-  if (icon_ && !text_.empty()) width += 15;
+  if (icon_ && !text_.empty()) width += Px(15);
   ResizeTo(width, Height());
   Redraw();
 }
@@ -50,15 +51,16 @@ void CIconButton::Paint(HDC hdc, int, int) {
   int icon_width = 0;
   if (icon_) {
     icon_width = icon_->GetCellWidth();
-    const int x = icon_left_ ? 5 : Width() - icon_width - 5;
+    const int x = icon_left_ ? Px(5) : Width() - icon_width - Px(5);
     // The arrow strip has a face per state like the button itself.
     icon_->Draw(hdc, x, (Height() - icon_->GetCellHeight()) / 2, cell);
   }
-  RECT box = {2, 2, Width() - 2, Height() - 2};
+  const int inset = Px(2);
+  RECT box = {inset, inset, Width() - inset, Height() - inset};
   UINT format = DT_PATH_ELLIPSIS | DT_SINGLELINE | DT_VCENTER;
-  if (icon_ && icon_left_) box.left = icon_width + 10;
+  if (icon_ && icon_left_) box.left = icon_width + Px(10);
   if (icon_ && !icon_left_) {
-    box.right = Width() - icon_width - 5 - 4;
+    box.right = Width() - icon_width - Px(5 + 4);
     format |= DT_RIGHT;
   }
   DrawButtonText(hdc, text_, bold_, IsEnabled(), text_colour_, box, format);
@@ -77,8 +79,8 @@ void CPathButton::Paint(HDC hdc, int, int) {
     height = background_->GetCellHeight();
   }
   if (icon_) icon_->Draw(hdc, content_x_, (Height() - icon_->GetCellHeight()) / 2, icon_cell_);
-  // The right 34 pixels of the box hold its browse mark.
-  RECT box = {2, 2, Width() - 34, height - 2};
+  // The right 34 pixels (at 96 DPI) of the box hold its browse mark.
+  RECT box = {Px(2), Px(2), Width() - Px(34), height - Px(2)};
   DrawButtonText(hdc, text_, bold_, IsEnabled(), text_colour_, box,
                  DT_PATH_ELLIPSIS | DT_SINGLELINE | DT_VCENTER);
 }

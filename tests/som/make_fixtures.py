@@ -66,6 +66,11 @@ def main(skin_rc, folder):
             f.write(data)
     with open(skin_rc) as f:
         lines = f.read().splitlines()
+    # The 125, 150 and 200 % sets, when the skin was drawn with them.
+    sets_rc = os.path.join(os.path.dirname(skin_rc), 'sets.rc')
+    if os.path.exists(sets_rc):
+        with open(sets_rc) as f:
+            lines += f.read().splitlines()
     lines += ['20001 PNG "%s/nine.png"' % folder, '20002 PNG "%s/alpha.png"' % folder,
               '20003 BITMAP "%s/alpha.bmp"' % folder,
               # Resources for a missing image: not an image at all.

@@ -1,10 +1,11 @@
 // Start-up's deciding functions: channel in the file name, elevation, the
-// display-name clean-up, self-protection release, workspace name and the
-// product facts' text forms.
+// DPI awareness calls, the display-name clean-up, self-protection release,
+// workspace name and the product facts' text forms.
 #include <gtest/gtest.h>
 
 #include "startup/channel_name.h"
 #include "startup/compat_cleanup.h"
+#include "startup/dpi_awareness.h"
 #include "startup/elevation.h"
 #include "startup/product_facts.h"
 #include "startup/startup_sequence.h"
@@ -102,6 +103,47 @@ TEST(StartupRules, TextForms) {
       {L"Norvale ) (Home) (Pro)", L"Home"},
   };
   for (const auto& c : editions) EXPECT_EQ(EditionFromProductName(c.name), c.edition) << c.name;
+}
+
+TEST(DpiAwareness, CallsTriedNewestFirst) {
+  using Call = DpiAwarenessCall;
+  const struct {
+    const char* why;
+    OsFacts os;
+    DpiAwarenessFunctions present;
+    std::vector<Call> plan;
+  } rows[] = {
+      {"XP: nothing, even if a later service pack had the function", Os(5, 1),
+       {false, false, true}, {}},
+      {"Vista and 7: system aware", Os(6, 1), {false, false, true}, {Call::kSystem}},
+      {"8.1: shcore's per-monitor first", Os(6, 3), {false, true, true},
+       {Call::kPerMonitor, Call::kSystem}},
+      {"10: V2, else (1607) the first per-monitor context, then shcore", Os(10, 0),
+       {true, true, true},
+       {Call::kPerMonitorV2, Call::kPerMonitorContext, Call::kPerMonitor, Call::kSystem}},
+      {"nothing present: nothing tried", Os(10, 0), {false, false, false}, {}},
+  };
+  for (const auto& row : rows)
+    EXPECT_EQ(PlanDpiAwareness(row.os, row.present), row.plan) << row.why;
+}
+
+// Wine 8 refuses the V2 context (invalid parameter) and, as every process
+// there is per-monitor aware from its start, the other per-monitor calls
+// (access denied); the Vista call then takes. What this proves is the
+// fall-through: a refused call never ends the declaration.
+TEST(DpiAwareness, FallsThroughRefusedCallsUntilOneTakes) {
+  DpiAwarenessCall taken = DpiAwarenessCall::kPerMonitorV2;
+  int loads = 0;
+  static int* counter = nullptr;
+  counter = &loads;
+  ASSERT_TRUE(DeclareDpiAwareness(
+      [](const wchar_t* name) {
+        ++*counter;
+        return LoadLibraryW(name);
+      },
+      &taken));
+  EXPECT_EQ(taken, DpiAwarenessCall::kSystem);
+  EXPECT_EQ(loads, 1) << "shcore.dll loaded once, through the loader given";
 }
 
 }  // namespace

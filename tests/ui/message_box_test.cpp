@@ -269,6 +269,39 @@ TEST(MessageBoxLayout, LinesBreakAtBackslashN) {
   for (const Row& row : rows) EXPECT_EQ(SplitMessageLines(row.text), row.lines) << row.why;
 }
 
+// At 150 % every margin, minimum and button of the box is the 96-DPI one
+// times 1.5, around lines measured at 150 %.
+TEST(MessageBoxLayout, GeometryScalesWithTheDpi) {
+  struct Row {
+    const char* why;
+    std::vector<SIZE> lines;
+    bool logo;
+    SIZE client;
+    POINT first_line;
+  } rows[] = {
+      {"one short line: the minimum size, centred on the icon", {{300, 24}}, true,
+       {780, 300}, {165, 93 + (75 - 24) / 2}},
+      {"a wide line widens the box by its margins", {{900, 24}, {100, 24}}, true,
+       {900 + 210, 300}, {165, 93}},
+      {"many lines grow it below", std::vector<SIZE>(6, SIZE{100, 24}), false,
+       {780, 6 * (24 + 8) + 120}, {45, 93}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    const SIZE client = MessageBoxClientSize(row.lines, 144);
+    EXPECT_EQ(client.cx, row.client.cx);
+    EXPECT_EQ(client.cy, row.client.cy);
+    const std::vector<POINT> origins = MessageLineOrigins(row.lines, row.logo, 144);
+    EXPECT_EQ(origins[0].x, row.first_line.x);
+    EXPECT_EQ(origins[0].y, row.first_line.y);
+    // The buttons: 207 by 45, 30 from the bottom right, 15 apart.
+    const std::array<POINT, 3> buttons = MessageButtonOrigins(client, 144);
+    EXPECT_EQ(buttons[2].x, client.cx - 207 - 30);
+    EXPECT_EQ(buttons[2].y, client.cy - 45 - 30);
+    EXPECT_EQ(buttons[1].x, buttons[2].x - 207 - 15);
+  }
+}
+
 TEST(MessageBoxLayout, CentringStaysInsideTheWorkArea) {
   const RECT work = {0, 0, 1024, 738};
   const RECT middle = {200, 100, 800, 500};

@@ -57,6 +57,28 @@ TEST(MainRows, BannerAndButtonUseTheWhiteAreaAndTheLinesFillTheFooter) {
   }
 }
 
+// At 150 % every row is the 96-DPI row scaled (to the pixel), with the
+// heights measured at 150 %: the window is the same picture, larger.
+TEST(MainRows, RowsScaleWithTheWindow) {
+  for (bool update : {false, true}) {
+    MainRowHeights base = {434, 36, 17, 21, update};
+    MainRowHeights scaled = {651, 54, 26, 32, update, 144};
+    const MainRows at96 = PlanMainRows(base);
+    const MainRows at144 = PlanMainRows(scaled);
+    SCOPED_TRACE(update);
+    const struct { const char* what; int at96, at144; } rows[] = {
+        {"banner", at96.banner_top, at144.banner_top},
+        {"button", at96.button_top, at144.button_top},
+        {"licence", at96.licence_top, at144.licence_top},
+        {"experience", at96.experience_top, at144.experience_top},
+        {"caption", at96.caption_top, at144.caption_top},
+        {"footer", at96.footer_top, at144.footer_top},
+    };
+    for (const auto& row : rows) EXPECT_NEAR(row.at144, row.at96 * 3 / 2, 1) << row.what;
+    EXPECT_EQ(at144.button_top, 465);
+  }
+}
+
 // WCAG's relative luminance and contrast ratio.
 double Luminance(uint32_t rgb) {
   auto channel = [](uint32_t value) {
