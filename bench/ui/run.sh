@@ -54,9 +54,9 @@ wineserver -p
 wine 'C:\bench\plain_window.exe' /hidden >/dev/null 2>&1 &
 
 # Per program: its file, its label, and the driver's arguments. Probes: a
-# point of the banner (background) and one of the install button (an
-# element, painted after the background) for the installer; the middle of the
-# plain window.
+# point of the banner picture (drawn after the background) and one of the
+# install button (an element, drawn after the banner) for the installer, in
+# the colours of the current skin; the middle of the plain window.
 programs=(installer plain large)
 declare -A file label probes
 file[installer]=Installer.exe
@@ -65,7 +65,7 @@ file[large]=plain_large.exe
 label[installer]="Installer.exe"
 label[plain]="plain Win32 window"
 label[large]="plain window, image as large as Installer.exe"
-probes[installer]="VXNorvaleInstallerClass 190,90,2C91E7 186,328,1E88E5"
+probes[installer]="VXNorvaleInstallerClass 175,120,288FE7 186,328,1565C0"
 probes[plain]="FirstPaintPlainWindow 276,217,1E88E5"
 probes[large]=${probes[plain]}
 
