@@ -6,10 +6,10 @@
 
 #include "common/unique_handle.h"
 #include "som/gdiplus_runtime.h"
+#include "som/image_preload.h"
 #include "som/som_gdi.h"
 
 namespace norvale {
-namespace {
 
 HBITMAP DecodePngResource(UINT id) {
   HMODULE module = GetModuleHandleW(nullptr);
@@ -34,6 +34,8 @@ HBITMAP DecodePngResource(UINT id) {
   GlobalFree(block);
   return bitmap;
 }
+
+namespace {
 
 void PremultiplyDib(HBITMAP bitmap) {
   DIBSECTION dib = {};
@@ -79,7 +81,10 @@ HBITMAP CSomBitmap::LoadBitmapFromSource() {
     return bitmap;
   }
   if (!path_.empty()) return DecodeImageFile(path_.c_str(), 0x00FFFFFF);
-  if (source_type_ == kPng && resource_id_ <= 0xFFFE) return DecodePngResource(resource_id_);
+  if (source_type_ == kPng && resource_id_ <= 0xFFFE) {
+    if (HBITMAP ready = TakePreloadedImage(resource_id_)) return ready;
+    return DecodePngResource(resource_id_);
+  }
   return nullptr;
 }
 

@@ -30,6 +30,7 @@
 #include "report/ref_link.h"
 #include "report/url_settings.h"
 #include "som/gdiplus_runtime.h"
+#include "som/image_preload.h"
 #include "som/som_skin.h"
 #include "startup/channel_name.h"
 #include "startup/command_options.h"
@@ -40,6 +41,7 @@
 #include "startup/workspace.h"
 #include "trayipc/callback_server.h"
 #include "trayipc/tray_connection.h"
+#include "ui/first_frame_images.h"
 #include "ui/main_dlg.h"
 #include "ui/message_box.h"
 #include "ui/window_install_host.h"
@@ -54,6 +56,9 @@ struct Run {
   UniqueHandle mutex;
   bool com = false;
   bool ole = false;
+  // The main window's first images, decoding while the steps before the
+  // window run.
+  CImagePreload images;
 
   // The clean-up every exit shares (closing steps 20, 22 and 24).
   int Leave(int code) {
@@ -61,6 +66,7 @@ struct Run {
     mutex.reset();
     if (!workspace.empty()) ScheduleFolderDeletion(workspace);
     workspace.clear();
+    images.Finish();
     if (ole) OleUninitialize();
     if (com) CoUninitialize();
     ole = com = false;
@@ -199,6 +205,11 @@ int RunInstaller(HINSTANCE, const wchar_t* command_line, int show) {
                   config.GetText(L"title").c_str(), MB_OK);
     return run.Leave(kResultNoGdiPlus);
   }
+  // Only the window needs them, and it comes only after the steps below; a
+  // run that ends before it has decoded them for nothing, which costs time
+  // on another thread and changes nothing else.
+  if (!config.silent)
+    run.images.Start(MainWindowFirstFrameImages(static_cast<UINT>(config.GetTextInt(L"image"))));
 
   const std::wstring self = OwnPath();
   if (!self.empty() && RemoveCompatibilityLayer(self)) {

@@ -1,0 +1,18 @@
+// The main window's first-frame images, in its decoding order.
+#include "ui/first_frame_images.h"
+
+#include "som/som_skin.h"
+
+namespace norvale {
+
+std::vector<UINT> MainWindowFirstFrameImages(UINT banner_id) {
+  std::vector<UINT> ids = {kSkinCloseButton,      kSkinLanguageButton, kSkinGlobe,
+                           kSkinPanelClosedArrow, kSkinCheckBox,       kSkinProgressFill,
+                           kSkinProgressTrack,    kSkinShadow,         kSkinMainBackground,
+                           kSkinBannerFrame};
+  if (banner_id != 0) ids.push_back(banner_id);
+  ids.push_back(kSkinInstallButton);
+  return ids;
+}
+
+}  // namespace norvale

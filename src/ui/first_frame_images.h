@@ -1,0 +1,19 @@
+// Which skin images the main window's first frame needs, for decoding them
+// ahead of the window.
+#pragma once
+
+#include <windows.h>
+
+#include <vector>
+
+namespace norvale {
+
+// The PNG resources the main window decodes from its creation to its first
+// complete paint, in the order it decodes them: the elements sized from their
+// images while they are built (the progress bar's two as well, though the bar
+// shows only once the install runs), the shadow when the window is shown,
+// then the background, the banner's frame, the banner `banner_id` (none when
+// 0) and the install button as the first paint draws them.
+std::vector<UINT> MainWindowFirstFrameImages(UINT banner_id);
+
+}  // namespace norvale
