@@ -8,10 +8,10 @@ namespace norvale {
 std::vector<UINT> MainWindowFirstFrameImages(UINT banner_id) {
   std::vector<UINT> ids = {kSkinCloseButton,      kSkinLanguageButton, kSkinGlobe,
                            kSkinPanelClosedArrow, kSkinCheckBox,       kSkinProgressFill,
-                           kSkinProgressTrack,    kSkinShadow,         kSkinMainBackground,
-                           kSkinBannerFrame};
+                           kSkinProgressTrack,    kSkinMainBackground, kSkinBannerFrame};
   if (banner_id != 0) ids.push_back(banner_id);
   ids.push_back(kSkinInstallButton);
+  ids.push_back(kSkinShadow);
   return ids;
 }
 

@@ -11,9 +11,9 @@ namespace norvale {
 // The PNG resources the main window decodes from its creation to its first
 // complete paint, in the order it decodes them: the elements sized from their
 // images while they are built (the progress bar's two as well, though the bar
-// shows only once the install runs), the shadow when the window is shown,
-// then the background, the banner's frame, the banner `banner_id` (none when
-// 0) and the install button as the first paint draws them.
+// shows only once the install runs), then the background, the banner's frame,
+// the banner `banner_id` (none when 0) and the install button as the first
+// paint draws them, and last the shadow made right after that paint.
 std::vector<UINT> MainWindowFirstFrameImages(UINT banner_id);
 
 }  // namespace norvale
