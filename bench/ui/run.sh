@@ -113,9 +113,12 @@ awk -v i="$i" -v p="$p" 'BEGIN { if (p > 0) printf "Installer.exe / plain window
 # (imm32.dll, loaded by user32's start); the base library loaded from the
 # workspace; gdiplus.dll loaded (after the installation facts and the
 # configuration); the common controls (after COM, OLE and the instance
-# mutex); the image codecs (the first skin PNG decoded, after GDI+ started and
-# the main window's creation began); the install worker's 7z.dll (the main
-# window's elements and start-up checks done); the window visible; painted.
+# mutex); the image codecs (the first skin PNG decoded: on the thread that
+# decodes the first frame's images, started with GDI+ right after gdiplus.dll,
+# so this mark can come before the common controls' and its step read
+# negative; builds before that decoded it once the main window's creation
+# began); the install worker's 7z.dll (the main window's elements and start-up
+# checks done); the window visible; painted.
 marks() {  # $1: trace file, $2: program file name; prints "mark ms" lines
   awk -F: -v exe="$2" '
     /first_paint: start/ { start = $1; driver = $2 }
