@@ -2,6 +2,7 @@
 // bitmaps that draw them.
 #include "som/image_preload.h"
 
+#include <atomic>
 #include <memory>
 
 #include "common/unique_handle.h"
@@ -30,8 +31,11 @@ struct Run {
   UniqueHandle thread;
 };
 
-// The active run, started and finished by one CImagePreload.
+// The active run, started and finished by one CImagePreload on the thread
+// that draws (the only one that may take from it: another thread drawing a
+// skin image, such as a message box of the install worker, decodes its own).
 std::unique_ptr<Run> g_run;
+std::atomic<DWORD> g_owner{0};
 
 DWORD WINAPI DecodeAll(void* param) {
   auto* run = static_cast<Run*>(param);
@@ -62,6 +66,7 @@ bool CImagePreload::Start(const std::vector<UINT>& ids) {
     return false;
   }
   g_run = std::move(run);
+  g_owner = GetCurrentThreadId();
   running_ = true;
   return true;
 }
@@ -69,6 +74,7 @@ bool CImagePreload::Start(const std::vector<UINT>& ids) {
 void CImagePreload::Finish() {
   if (!running_) return;
   running_ = false;
+  g_owner = 0;
   std::unique_ptr<Run> run = std::move(g_run);
   if (WaitForSingleObject(run->thread.get(), kFinishWaitMs) != WAIT_OBJECT_0) {
     // Still decoding: its entries stay where the thread writes them.
@@ -82,7 +88,7 @@ void CImagePreload::Finish() {
 }
 
 HBITMAP TakePreloadedImage(UINT id) {
-  if (!g_run) return nullptr;
+  if (g_owner != GetCurrentThreadId() || !g_run) return nullptr;
   for (Entry& entry : g_run->entries) {
     if (entry.id != id || entry.taken) continue;
     if (WaitForSingleObject(entry.decoded.get(), kImageWaitMs) != WAIT_OBJECT_0) return nullptr;

@@ -33,8 +33,9 @@ class CImagePreload {
 
 // The decoded image of PNG resource `id` if the active run has it, waiting
 // for that one decode within a bound; ownership passes to the caller, once.
-// Null when no run is active, the id is not in it, its decode failed or did
-// not end within the bound: the caller decodes it itself.
+// Null when no run is active, the caller is not the thread that started it,
+// the id is not in it, its decode failed or did not end within the bound: the
+// caller decodes it itself.
 HBITMAP TakePreloadedImage(UINT id);
 
 }  // namespace norvale

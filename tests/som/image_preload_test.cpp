@@ -1,9 +1,11 @@
 // Skin images decoded ahead on the preload thread: what is handed over is
-// what a direct decode gives, once per image and only for the images of the
-// active run, and a skin bitmap drawn from it draws as one that decoded alone.
+// what a direct decode gives, once per image, only for the images of the
+// active run and only to the thread that started it, and a skin bitmap drawn
+// from it draws as one that decoded alone.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 #include "som/canvas.h"
 #include "som/image_preload.h"
@@ -34,6 +36,14 @@ TEST(ImagePreload, HandsOverEachDecodedImageOnceAndOnlyWhileItsRunLasts) {
   // One run at a time: a second would hand over the first one's images twice.
   CImagePreload second;
   EXPECT_FALSE(second.Start({test::kFixtureNinePart}));
+
+  // Only the thread that started the run takes from it; another one would
+  // race it for the same image.
+  HBITMAP elsewhere = nullptr;
+  std::thread other([&elsewhere] { elsewhere = TakePreloadedImage(test::kFixtureNinePart); });
+  other.join();
+  EXPECT_EQ(elsewhere, nullptr);
+  if (elsewhere) DeleteObject(elsewhere);
 
   HBITMAP nine = TakePreloadedImage(test::kFixtureNinePart);
   ASSERT_NE(nine, nullptr);
