@@ -58,9 +58,9 @@ wineserver -p
 wine 'C:\bench\plain_window.exe' /hidden >/dev/null 2>&1 &
 
 # Per program: its file, its label, and the driver's arguments. Probes: a
-# point of the banner (background) and one of the install button (an
-# element, painted after the background) for the installer; the middle of the
-# plain window.
+# point of the banner picture (drawn after the background) and one of the
+# install button (an element, drawn after the banner) for the installer, in
+# the colours of the current skin; the middle of the plain window.
 programs=(installer plain large)
 declare -A file label probes
 file[installer]=Installer.exe
@@ -69,7 +69,7 @@ file[large]=plain_large.exe
 label[installer]="Installer.exe"
 label[plain]="plain Win32 window"
 label[large]="plain window, image as large as Installer.exe"
-probes[installer]="VXNorvaleInstallerClass 190,90,2C91E7 186,328,1E88E5"
+probes[installer]="VXNorvaleInstallerClass 175,120,288FE7 186,328,1565C0"
 probes[plain]="FirstPaintPlainWindow 276,217,1E88E5"
 probes[large]=${probes[plain]}
 # The 150 % comparison: the same banner point and install button at both
@@ -149,9 +149,12 @@ fi
 # (imm32.dll, loaded by user32's start); the base library loaded from the
 # workspace; gdiplus.dll loaded (after the installation facts and the
 # configuration); the common controls (after COM, OLE and the instance
-# mutex); the image codecs (the first skin PNG decoded, after GDI+ started and
-# the main window's creation began); the install worker's 7z.dll (the main
-# window's elements and start-up checks done); the window visible; painted.
+# mutex); the image codecs (the first skin PNG decoded: on the thread that
+# decodes the first frame's images, started with GDI+ right after gdiplus.dll,
+# so this mark can come before the common controls' and its step read
+# negative; builds before that decoded it once the main window's creation
+# began); the install worker's 7z.dll (the main window's elements and start-up
+# checks done); the window visible; painted.
 marks() {  # $1: trace file, $2: program file name; prints "mark ms" lines
   awk -F: -v exe="$2" '
     /first_paint: start/ { start = $1; driver = $2 }

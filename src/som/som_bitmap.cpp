@@ -6,11 +6,11 @@
 
 #include "common/unique_handle.h"
 #include "som/gdiplus_runtime.h"
+#include "som/image_preload.h"
 #include "som/som_gdi.h"
 #include "som/som_scale.h"
 
 namespace norvale {
-namespace {
 
 HBITMAP DecodePngResource(UINT id) {
   HMODULE module = GetModuleHandleW(nullptr);
@@ -35,6 +35,8 @@ HBITMAP DecodePngResource(UINT id) {
   GlobalFree(block);
   return bitmap;
 }
+
+namespace {
 
 void PremultiplyDib(HBITMAP bitmap) {
   DIBSECTION dib = {};
@@ -83,14 +85,19 @@ HBITMAP CSomBitmap::LoadBitmapFromSource(int dpi) {
   if (!path_.empty()) return DecodeImageFile(path_.c_str(), 0x00FFFFFF);
   if (source_type_ != kPng || resource_id_ > 0xFFFE) return nullptr;
   // The one place the set is chosen; a program that carries only the 96-DPI
-  // images (the tests, the gallery) scales those.
+  // images (the tests, the gallery) scales those. An image decoded ahead on
+  // the start-up thread is taken under the id it was decoded for.
   const int set_dpi = NearestSkinSetDpi(dpi);
   if (set_dpi != kBaseDpi && IsSkinSetImage(resource_id_)) {
-    if (HBITMAP bitmap = DecodePngResource(SkinSetResourceId(resource_id_, set_dpi))) {
+    const UINT set_id = SkinSetResourceId(resource_id_, set_dpi);
+    HBITMAP bitmap = TakePreloadedImage(set_id);
+    if (!bitmap) bitmap = DecodePngResource(set_id);
+    if (bitmap) {
       image_dpi_ = set_dpi;
       return bitmap;
     }
   }
+  if (HBITMAP ready = TakePreloadedImage(resource_id_)) return ready;
   return DecodePngResource(resource_id_);
 }
 

@@ -89,6 +89,10 @@ class CSomBitmap9Part : public CSomBitmap {
   int x1_, x2_, y1_, y2_;
 };
 
+// A PNG resource of this program decoded through GDI+ (32 bits, premultiplied
+// alpha); null when GDI+ is not running or the resource is missing or no image.
+HBITMAP DecodePngResource(UINT id);
+
 // Multiplies blue, green and red of every pixel by its alpha / 255 (truncating).
 void PremultiplyPixels(uint8_t* bgra, size_t pixel_count);
 

@@ -30,6 +30,7 @@
 #include "report/ref_link.h"
 #include "report/url_settings.h"
 #include "som/gdiplus_runtime.h"
+#include "som/image_preload.h"
 #include "som/som_skin.h"
 #include "som/window_dpi.h"
 #include "startup/channel_name.h"
@@ -41,6 +42,7 @@
 #include "startup/workspace.h"
 #include "trayipc/callback_server.h"
 #include "trayipc/tray_connection.h"
+#include "ui/first_frame_images.h"
 #include "ui/main_dlg.h"
 #include "ui/message_box.h"
 #include "ui/window_install_host.h"
@@ -55,6 +57,9 @@ struct Run {
   UniqueHandle mutex;
   bool com = false;
   bool ole = false;
+  // The main window's first images, decoding while the steps before the
+  // window run.
+  CImagePreload images;
 
   // The clean-up every exit shares (closing steps 20, 22 and 24).
   int Leave(int code) {
@@ -62,6 +67,7 @@ struct Run {
     mutex.reset();
     if (!workspace.empty()) ScheduleFolderDeletion(workspace);
     workspace.clear();
+    images.Finish();
     if (ole) OleUninitialize();
     if (com) CoUninitialize();
     ole = com = false;
@@ -204,6 +210,12 @@ int RunInstaller(HINSTANCE, const wchar_t* command_line, int show) {
                   config.GetText(L"title").c_str(), MB_OK);
     return run.Leave(kResultNoGdiPlus);
   }
+  // Only the window needs them, and it comes only after the steps below; a
+  // run that ends before it has decoded them for nothing, which costs time
+  // on another thread and changes nothing else.
+  if (!config.silent)
+    run.images.Start(MainWindowFirstFrameImages(static_cast<UINT>(config.GetTextInt(L"image")),
+                                                WindowDpi(nullptr)));
 
   const std::wstring self = OwnPath();
   if (!self.empty() && RemoveCompatibilityLayer(self)) {

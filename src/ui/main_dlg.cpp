@@ -118,7 +118,7 @@ void CMainDlg::CreateElements() {
   }
   // Beside the language name only: alone it would name nothing.
   globe_.Create(this, 0, 0, Px(400), Px(12), Px(18), Px(18), 0,
-                config.language_forced ? 0 : kSomVisible);
+                config.language_forced ? 0u : static_cast<uint32_t>(kSomVisible));
   globe_.SetImage(&skin.globe, 0);
 
   install_button_.set_background(&skin.install_button);
@@ -489,6 +489,14 @@ CSomBitmap* CMainDlg::BannerFor(UINT id) {
   return image.get();
 }
 
+void CMainDlg::MakeShadow() {
+  if (!m_hWnd || shadow_.m_hWnd) return;
+  shadow_.Create(m_hWnd);
+  const bool shown = IsWindowVisible(m_hWnd) != FALSE;
+  if (shown) FollowWithShadow();
+  ShowWindow(shadow_.m_hWnd, shown ? SW_SHOWNOACTIVATE : SW_HIDE);
+}
+
 bool CMainDlg::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam,
                                     LRESULT& result) {
   if (ProcessMessage(hwnd, msg, wparam, lparam, result) && msg != WM_DESTROY) return true;
@@ -508,7 +516,8 @@ bool CMainDlg::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM l
       if (!installing_) End(kResultOk);
       return true;
     case WM_SHOWWINDOW:
-      if (!shadow_.m_hWnd) shadow_.Create(hwnd);
+      // The first show comes before the first paint: MakeShadow follows it.
+      if (!shadow_.m_hWnd) return false;
       if (wparam) FollowWithShadow();
       ShowWindow(shadow_.m_hWnd, wparam ? SW_SHOWNOACTIVATE : SW_HIDE);
       return false;
@@ -554,7 +563,11 @@ int RunMainWindow(int show) {
   // and stopped the loop; one that could not be made at all would leave the
   // loop waiting forever and nothing installed.
   if (!hwnd && !window->ended()) return kResultNoInstallProc;
-  if (hwnd && IsWindow(hwnd)) ShowWindow(hwnd, show);
+  if (hwnd && IsWindow(hwnd)) {
+    ShowWindow(hwnd, show);
+    UpdateWindow(hwnd);
+    window->MakeShadow();
+  }
   int code = loop.Run();
   // The loop always ends with 0; a procedure that could not be made is the
   // one code the interactive path ends with.

@@ -58,6 +58,9 @@ class CMainDlg : public CWindowImpl<CMainDlg>, public CSomWndManager, public CMe
   bool ended() const { return ended_; }
   // 0, or 333 when the install procedure could not be made.
   int exit_code() const { return exit_code_; }
+  // Makes the drop shadow once the first frame is painted (building its
+  // layer before would hold that frame back); shown when the window is.
+  void MakeShadow();
 
   bool ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam,
                             LRESULT& result) override;
