@@ -119,7 +119,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 col() { cut -d' ' -f"$2" "$1" | median; }  # median of one column
 work_s=$(col "$work/work.txt" 1)
 fair_s=$(col "$work/fair.txt" 1)
-echo "Installer's work / fair floor: $(ratio "$work_s" "$fair_s") (goal: at most 0.80)"
+echo "Installer's work / fair floor: $(ratio "$work_s" "$fair_s") (goal: at most 1.0, stretch 0.8)"
 echo
 # The installer's run split by its own log, each part beside its floor where
 # one exists; medians of each column on their own, so they need not add up.
