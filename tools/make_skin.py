@@ -79,29 +79,39 @@ class Image:
         """The PNG file. optimise picks each row's filter by the smallest sum of
         its bytes (as signed values), which compresses gradients far better;
         the 100 % set keeps its plain rows so its bytes never change."""
-        raw = bytearray()
+        # Candidate streams: the per-row choice, then each filter for every row;
+        # the one deflate packs smallest is kept.
+        candidates = [bytearray() for _ in range(6 if optimise else 1)]
         previous = bytes(self.width * 4)
         for y in range(self.height):
             row = bytearray()
             for x in range(self.width):
                 row.extend(self.px[y * self.width + x])
             if optimise:
-                kind, data = min(filtered_rows(bytes(row), previous),
-                                 key=lambda f: sum(b if b < 128 else 256 - b for b in f[1]))
-                raw.append(kind)
-                raw.extend(data)
+                rows = filtered_rows(bytes(row), previous)
+                kind, data = min(rows, key=lambda f: sum(b if b < 128 else 256 - b for b in f[1]))
+                candidates[0].append(kind)
+                candidates[0].extend(data)
+                for kind, data in rows:
+                    candidates[1 + kind].append(kind)
+                    candidates[1 + kind].extend(data)
             else:
-                raw.append(0)
-                raw.extend(row)
+                candidates[0].append(0)
+                candidates[0].extend(row)
             previous = bytes(row)
 
         def chunk(kind, data):
             return (struct.pack('>I', len(data)) + kind + data +
                     struct.pack('>I', zlib.crc32(kind + data) & 0xFFFFFFFF))
 
+        if optimise:
+            deflated = min((deflate(bytes(raw), strategy) for raw in candidates
+                            for strategy in (zlib.Z_DEFAULT_STRATEGY, zlib.Z_FILTERED)), key=len)
+        else:
+            deflated = zlib.compress(bytes(candidates[0]), 9)
         head = struct.pack('>IIBBBBB', self.width, self.height, 8, 6, 0, 0, 0)
         return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', head) +
-                chunk(b'IDAT', zlib.compress(bytes(raw), 9)) + chunk(b'IEND', b''))
+                chunk(b'IDAT', deflated) + chunk(b'IEND', b''))
 
 
 def paeth(a, b, c):
@@ -110,6 +120,12 @@ def paeth(a, b, c):
     if pa <= pb and pa <= pc:
         return a
     return b if pb <= pc else c
+
+
+def deflate(data, strategy):
+    """data as a zlib stream at the strongest level and memory use."""
+    packer = zlib.compressobj(9, zlib.DEFLATED, 15, 9, strategy)
+    return packer.compress(data) + packer.flush()
 
 
 def filtered_rows(row, prev):
