@@ -142,7 +142,16 @@ void CInstallProc::RunCopySteps(CShell& shell) {
   // A fresh install's folder lets only administrators and the system write
   // before the first file (a seed) lands in it.
   if (!update_mode) ProtectInstallFolder(install_folder_);
-  for (const std::wstring& seed : SeedFilePaths(install_folder_)) transaction.Preserve(seed);
+  // The seeds are changed in place: one that cannot be kept aside first
+  // could not be put back, so the run ends before anything is changed.
+  for (const std::wstring& seed : SeedFilePaths(install_folder_)) {
+    if (transaction.Preserve(seed)) continue;
+    LogWin32Failure("seeds", L"keeping a copy of " + seed + L" for the rollback", GetLastError());
+    RecordFailure(kResultFileMissing);
+    transaction.Rollback();
+    LogEvent("rollback", L"nothing was changed: the seeds could not be kept aside");
+    return;
+  }
   SeedValues seeds;
   seeds.install_folder = install_folder_;
   seeds.language = config.language;

@@ -139,21 +139,35 @@ TEST_F(InstallerRollbackTest, AFailedCopyLeavesTheMachineAsItWas) {
     const char* why;
     const wchar_t* parent;  // the folder given to /s: (the product goes below it)
     bool update;
+    bool stops_product;  // the run got as far as stopping the running product
     // Makes the fault; what it returns lives until the run is over.
     std::shared_ptr<void> (*fault)(const std::wstring& install);
   } cases[] = {
-      {"fresh install, the drive fills during the copy", L"D:\\Fresh", false,
+      {"fresh install, the drive fills during the copy", L"D:\\Fresh", false, false,
        [](const std::wstring&) { return std::shared_ptr<void>(std::make_shared<Filler>(60)); }},
-      {"fresh install, a folder stands where the product has a file", L"C:\\Blocked", false,
+      {"fresh install, a folder stands where the product has a file", L"C:\\Blocked", false, false,
        [](const std::wstring& install) {
          CreateDirectoryW(FolderOf(install).c_str(), nullptr);
          CreateDirectoryW(install.c_str(), nullptr);
          CreateDirectoryW((install + L"\\Uninstall.exe").c_str(), nullptr);
          return std::shared_ptr<void>();
        }},
-      {"update, the drive fills during the copy", L"D:\\Apps", true,
+      {"update, the drive fills during the copy", L"D:\\Apps", true, true,
        [](const std::wstring&) { return std::shared_ptr<void>(std::make_shared<Filler>(60)); }},
-      {"update, a folder stands where the product has a file", L"D:\\Apps", true,
+      // The earlier product's seeded values differ from this run's, and the
+      // drive has room for the journal but not for copies of the seeds, which
+      // are changed in place: nothing may be changed that cannot be put back.
+      {"update, no room to keep the seeds aside", L"D:\\Apps", true, false,
+       [](const std::wstring& install) {
+         WritePrivateProfileStringW(L"UI", L"title", L"Earlier title",
+                                    (install + L"\\config.ini").c_str());
+         WritePrivateProfileStringW(L"Font", L"Size1", L"-13",
+                                    (install + L"\\i18n\\i18n.ini").c_str());
+         WritePrivateProfileStringW(L"qurl", L"default_lang", L"de",
+                                    (install + L"\\softmgr\\AdvUtils.ini").c_str());
+         return std::shared_ptr<void>(std::make_shared<Filler>(3));
+       }},
+      {"update, a folder stands where the product has a file", L"D:\\Apps", true, true,
        [](const std::wstring& install) {
          DeleteFileW((install + L"\\Uninstall.exe").c_str());
          CreateDirectoryW((install + L"\\Uninstall.exe").c_str(), nullptr);
@@ -183,11 +197,14 @@ TEST_F(InstallerRollbackTest, AFailedCopyLeavesTheMachineAsItWas) {
     fault.reset();
     EXPECT_EQ(test::TreeDifferences(files, test::TreeOf(parent)), L"");
     EXPECT_EQ(Registration(), registration);
-    // The product the update stopped runs again, started as an install ends.
-    if (c.update) {
-      const auto starts = standin::ReadCallsOf(L"VIRiziRozo.exe", L"run");
+    // The product the update stopped runs again, started as an install ends;
+    // one it never stopped is left alone.
+    const auto starts = standin::ReadCallsOf(L"VIRiziRozo.exe", L"run");
+    if (c.update && c.stops_product) {
       ASSERT_EQ(starts.size(), 1u);
       EXPECT_NE(starts[0].find(L"/install"), std::wstring::npos);
+    } else {
+      EXPECT_TRUE(starts.empty());
     }
   }
   // The folder that stood in the way goes; the update then succeeds.
