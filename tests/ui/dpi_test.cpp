@@ -11,20 +11,21 @@
 #include "common/reg_key.h"
 #include "common/result_codes.h"
 #include "support/test_paths.h"
+#include "ui/main_window_points.h"
 #include "ui/window_driver.h"
 
 namespace norvale {
 namespace {
 
+using test::kShadowClass;
+using test::kOptionsClass;
+using test::kMainClass;
 using test::ClickClient;
 using test::ClientPixel;
 using test::WaitUntil;
 
 constexpr DWORD kWindowLimitMs = 90000;
 constexpr DWORD kInstallLimitMs = 240000;
-const wchar_t kMainClass[] = L"VXNorvaleInstallerClass";
-const wchar_t kShadowClass[] = L"VXNorvaleInstallerShadowClass";
-const wchar_t kOptionsClass[] = L"VXNorvaleInstallerOptionsClass";
 constexpr UINT kDpiChanged = 0x02E0;  // WM_DPICHANGED
 
 constexpr COLORREF kFrame = RGB(0xC4, 0xCC, 0xD4);

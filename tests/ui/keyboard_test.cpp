@@ -22,6 +22,8 @@
 namespace norvale {
 namespace {
 
+using test::kOptionsClass;
+using test::kMainClass;
 using test::PressKey;
 using test::ClientHeight;
 using test::kLicenceRowY;
@@ -30,8 +32,6 @@ using test::WaitUntil;
 
 constexpr DWORD kWindowLimitMs = 90000;
 constexpr DWORD kInstallLimitMs = 240000;
-const wchar_t kMainClass[] = L"VXNorvaleInstallerClass";
-const wchar_t kOptionsClass[] = L"VXNorvaleInstallerOptionsClass";
 
 // The ring's dark band right of an element whose right edge is known from the
 // layout: the close button ends 10 pixels from the right edge, the language

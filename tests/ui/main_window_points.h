@@ -8,6 +8,12 @@
 
 namespace norvale::test {
 
+// The window classes of Installer.exe's main window, its options panel and
+// the main window's drop shadow.
+inline constexpr wchar_t kMainClass[] = L"VXNorvaleInstallerClass";
+inline constexpr wchar_t kOptionsClass[] = L"VXNorvaleInstallerOptionsClass";
+inline constexpr wchar_t kShadowClass[] = L"VXNorvaleInstallerShadowClass";
+
 // Through the middle of the licence box's row (below the install button).
 constexpr int kLicenceRowY = 36 + 328 + 8;
 

@@ -24,6 +24,9 @@
 namespace norvale {
 namespace {
 
+using test::kShadowClass;
+using test::kOptionsClass;
+using test::kMainClass;
 using test::ClickClient;
 using test::StartedProgram;
 using test::ClientHeight;
@@ -33,9 +36,6 @@ using test::WaitUntil;
 
 constexpr DWORD kWindowLimitMs = 90000;
 constexpr DWORD kInstallLimitMs = 240000;
-const wchar_t kMainClass[] = L"VXNorvaleInstallerClass";
-const wchar_t kShadowClass[] = L"VXNorvaleInstallerShadowClass";
-const wchar_t kOptionsClass[] = L"VXNorvaleInstallerOptionsClass";
 const wchar_t kAppPaths[] =
     L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\VIRiziRozo.exe";
 

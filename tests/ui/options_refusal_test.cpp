@@ -28,16 +28,17 @@
 #include "ui/message_box.h"
 #include "ui/message_box_dialog.h"
 #include "ui/screen_reader_client.h"
+#include "ui/main_window_points.h"
 #include "ui/window_driver.h"
 
 namespace norvale {
 namespace {
 
+using test::kOptionsClass;
+using test::kMainClass;
 using test::ClickClient;
 using test::WaitUntil;
 
-const wchar_t kMainClass[] = L"VXNorvaleInstallerClass";
-const wchar_t kOptionsClass[] = L"VXNorvaleInstallerOptionsClass";
 const wchar_t kCurrentVersion[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
 constexpr POINT kInstallButton = {276, 328};
 constexpr POINT kCloseButton = {531, 21};

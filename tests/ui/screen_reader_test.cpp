@@ -22,6 +22,7 @@
 namespace norvale {
 namespace {
 
+using test::kMainClass;
 using test::AccessibleChild;
 using test::FindChild;
 using test::FirstOfRole;
@@ -30,7 +31,6 @@ using test::WaitUntil;
 
 constexpr DWORD kWindowLimitMs = 90000;
 constexpr DWORD kInstallLimitMs = 240000;
-const wchar_t kMainClass[] = L"VXNorvaleInstallerClass";
 
 using Session = test::WindowSession;
 
