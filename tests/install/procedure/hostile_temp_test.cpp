@@ -190,10 +190,11 @@ TEST(HostileTempFolder, PlantedNamesAreLeftAloneAndTheInstallUsesFreshFolders) {
   // Start-up reaches the workspace about 0.2 s and the work folder about
   // 0.35 s after the start here; the windows leave room for a loaded machine.
   constexpr DWORD kWorkspaceMs = 1200, kWorkFolderMs = 1800;
-  // The lead is half as long again as the sample promises, and a second
-  // more, for a load that changes meanwhile.
+  // The lead is twice what the sample promises, and two seconds more, for a
+  // load that changes meanwhile (half as long again and one second was
+  // overrun by 76 ms on a full test run).
   const size_t count = PlantedNames(temp, 0, kWorkspaceMs, kWorkFolderMs).names().size();
-  const DWORD lead_ms = PlantingEstimateMs(count) * 3 / 2 + 1000;
+  const DWORD lead_ms = PlantingEstimateMs(count) * 2 + 2000;
   PlantedNames planted(temp, lead_ms, kWorkspaceMs, kWorkFolderMs);
   const DWORD planting_start = GetTickCount();
   planted.Plant();
