@@ -33,6 +33,10 @@ enum ResultCode : int {
   kResultCodecLibrary = 116,        // archive library cannot be written or loaded
   kResultExtractFailed = 117,       // archive extraction failed
   kResultArchiveResource = 118,     // archive resource cannot be written
+  kResultFileAwaitsRestart = 121,   // a product file the install must run or load (a component
+                                    //   library, the shell extension, the service program) still
+                                    //   waits for its replacement at the restart, so the old file
+                                    //   was not used; the rest is installed
   kResultNoInstallProc = 333,       // the install procedure cannot be created
   // 501 to 507: the codes between the two ends have no name of their own.
   kResultConflictFirst = 501,       // conflicting product Norvale Guard is installed

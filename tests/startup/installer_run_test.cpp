@@ -237,21 +237,19 @@ std::wstring ScheduledLibraryUnder(const std::wstring& parent) {
   return {};
 }
 
-TEST(InstallerRun, WorkspaceIsLeftForTheRestart) {
+// The workspace in the user's temporary folder is not scheduled for deletion
+// at the restart: the user could swap its folder for a link before then, and
+// the session manager would delete wherever the link points. It is left for
+// the temporary folder's own clean-up.
+TEST(InstallerRun, WorkspaceInTheTemporaryFolderIsNotScheduled) {
   REQUIRE_BASE_LIBRARY();
   HeldInstance running;
   ASSERT_TRUE(running.held());
   test::ClearPendingRenames();
   EXPECT_EQ(RunInstaller(L"/s"), 105u);
-  std::wstring library = ScheduledLibraryUnder(TempPath());
-  ASSERT_FALSE(library.empty()) << "the workspace under the temporary folder is scheduled";
-  EXPECT_NE(library.find(L"_base\\"), std::wstring::npos);
-  EXPECT_TRUE(Exists(library)) << "and not deleted during the run";
-  std::wstring folder = library.substr(0, library.find_last_of(L'\\'));
-  bool folder_scheduled = false;
+  EXPECT_EQ(ScheduledLibraryUnder(TempPath()), L"") << "nothing scheduled in the user's folder";
   for (const auto& source : PendingDeletions())
-    folder_scheduled |= _wcsicmp(source.c_str(), (L"\\??\\" + folder).c_str()) == 0;
-  EXPECT_TRUE(folder_scheduled);
+    EXPECT_FALSE(StartsWith(source, L"\\??\\" + TempPath())) << WideToUtf8(source);
   test::ClearPendingRenames();
 }
 

@@ -18,12 +18,6 @@ constexpr wchar_t kWebShieldExtensionId[] = L"webshield@norvale.com";
 // folder is empty or the path would not fit a MAX_PATH buffer.
 std::wstring ComponentPath(const std::wstring& folder, const std::wstring& relative);
 
-// The extraction folder of the running install (empty: none). While set, a
-// component library is loaded only when its bytes equal its payload copy, so
-// an old or planted library left by a replacement that waits for the restart
-// is never run; every library must also pass the product's trust check.
-void SetComponentPayloadFolder(const std::wstring& extraction_folder);
-
 bool InstallFilterDriver(const std::wstring& folder);
 bool SetupDeepScanLoader(const std::wstring& folder);
 bool SetupDeepScanApi(const std::wstring& folder);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/reg_key.h"
+#include "common/unique_handle.h"
 #include "common/wstr.h"
 #include "install/procedure/install_steps.h"
 #include "install/script/script_engine.h"
@@ -50,7 +51,38 @@ bool EndsWith(const std::wstring& text, const wchar_t* suffix) {
   return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
 }
 
+// The name Windows resolves an open handle to (links followed on the way).
+std::wstring FinalName(HANDLE file) {
+  wchar_t buffer[1024];
+  DWORD n = GetFinalPathNameByHandleW(file, buffer, 1024, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  return n > 0 && n < 1024 ? std::wstring(buffer, n) : std::wstring();
+}
+
+UniqueFile OpenItem(const std::wstring& path, DWORD access, DWORD flags) {
+  return UniqueFile(CreateFileW(path.c_str(), access,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr));
+}
+
+// Whether the open `item` is a plain file that Windows places inside `folder`.
+bool HandleInside(HANDLE item, const std::wstring& folder) {
+  BY_HANDLE_FILE_INFORMATION info = {};
+  if (!GetFileInformationByHandle(item, &info) ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)))
+    return false;
+  UniqueFile root = OpenItem(folder, FILE_READ_ATTRIBUTES, 0);
+  if (!root) return false;
+  const std::wstring inner = FinalName(item), outer = FinalName(root.get());
+  return !outer.empty() && inner.size() > outer.size() + 1 && inner[outer.size()] == L'\\' &&
+         EqualsNoCase(inner.substr(0, outer.size()), outer);
+}
+
 }  // namespace
+
+bool StaleRenameResolvesInside(const std::wstring& path, const std::wstring& install_folder) {
+  UniqueFile item = OpenItem(path, FILE_READ_ATTRIBUTES, FILE_FLAG_OPEN_REPARSE_POINT);
+  return item && HandleInside(item.get(), install_folder);
+}
 
 PendingRenameList ParsePendingRenames(const std::string& bytes) {
   PendingRenameList list;
@@ -139,7 +171,11 @@ void CleanPendingRenames(const std::wstring& install_folder, CShell& shell) {
     PendingRenameList kept;
     kept.tail = std::move(list.tail);
     for (PendingRename& pair : list.pairs) {
-      if (IsStaleProductRename(pair.first, install_folder))
+      // Matched by name, then by where Windows places the file: a link on
+      // the way would carry the deletion outside. An entry that cannot be
+      // placed (a short name, a missing file) stays as it was.
+      if (IsStaleProductRename(pair.first, install_folder) &&
+          StaleRenameResolvesInside(pair.first.substr(4), install_folder))
         removals.push_back(std::move(pair.first));
       else
         kept.pairs.push_back(std::move(pair));
@@ -148,7 +184,19 @@ void CleanPendingRenames(const std::wstring& install_folder, CShell& shell) {
   }
   shell.DeleteTree(JoinPath(install_folder, L"update"), false);
   for (std::wstring& path : removals) {
-    if (path.compare(0, 4, kNtPrefix) == 0) path.erase(0, 4);
+    path.erase(0, 4);  // the "\\??\\" every matched name starts with
+    // Deleted through the handle that was placed inside the folder; only a
+    // file in use is left to the shell, which schedules it for the restart.
+    UniqueFile item = OpenItem(path, DELETE | FILE_READ_ATTRIBUTES, FILE_FLAG_OPEN_REPARSE_POINT);
+    FILE_DISPOSITION_INFO dispose = {TRUE};
+    if (item) {
+      if (!HandleInside(item.get(), install_folder)) continue;
+      if (SetFileInformationByHandle(item.get(), FileDispositionInfo, &dispose, sizeof(dispose)))
+        continue;
+      item.reset();  // a running image: its deletion waits for the restart
+    } else if (GetLastError() != ERROR_SHARING_VIOLATION) {
+      continue;
+    }
     shell.DeleteItem(path, true);
   }
 }

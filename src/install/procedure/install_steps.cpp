@@ -15,6 +15,7 @@
 #include "install/files/file_manifest.h"
 #include "install/files/folder_access.h"
 #include "install/files/install_file.h"
+#include "install/files/installed_file.h"
 #include "install/files/pending_renames.h"
 #include "install/files/seed_config.h"
 #include "install/procedure/finish_install.h"
@@ -211,8 +212,9 @@ void CInstallProc::CopyProductFiles(CCopyTransaction& transaction) {
 }
 
 void CInstallProc::RunFinalSteps(const InstallContext& context) {
-  // Component libraries are run only as the files this run installed.
-  SetComponentPayloadFolder(context.extraction_folder);
+  // Product files are run and loaded only as the files this run installed.
+  SetRunPayloadFolder(context.extraction_folder);
+  const unsigned awaiting_before = FilesAwaitingRestart();
   RegisterMainProgram(install_folder_, context.update_mode, Config().protection_mode);
   LogEvent("registration", L"App Paths entry and product keys written");
   for (const auto& [from, to] : LanguageFiles(context.language))
@@ -242,6 +244,9 @@ void CInstallProc::RunFinalSteps(const InstallContext& context) {
   LogEvent("services", L"the product's services installed");
   ReportProgress(95);
   WaitForServiceProgram();
+  // A step whose file waits for the restart was left undone: the product is
+  // not whole until the restart and another run.
+  if (FilesAwaitingRestart() != awaiting_before) RecordFailure(kResultFileAwaitsRestart);
 }
 
 void CInstallProc::WaitForServiceProgram() {

@@ -318,7 +318,8 @@ TEST(HostilePeers, APlantedComponentLibraryHeldOpenIsNeverLoaded) {
   ASSERT_TRUE(held.valid());
   Outcome run = RunSilent(L"/s:" + parent + L"\\", {{L"NORVALE_PLANT_LOG", log}});
   held.reset();
-  EXPECT_EQ(run.code, std::optional<DWORD>(kResultOk)) << run.elapsed_ms << " ms";
+  // The filter driver's step was left undone: the run says so.
+  EXPECT_EQ(run.code, std::optional<DWORD>(kResultFileAwaitsRestart)) << run.elapsed_ms << " ms";
   bool replacement_waits = false;
   for (const auto& [source, target] : test::PendingRenames())
     replacement_waits = replacement_waits || test::Lower(target) == test::Lower(planted);
