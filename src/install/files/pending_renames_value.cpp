@@ -2,15 +2,17 @@
 // Windows calls, built for the native fuzz targets as well.
 #include "install/files/pending_renames.h"
 
-#include <cstring>
-
 namespace norvale {
 namespace {
 
+// The value is UTF-16LE; its units are read and written byte by byte so the
+// same code serves wherever it is built.
+constexpr size_t kUnitBytes = 2;
+
 wchar_t UnitAt(const std::string& bytes, size_t index) {
-  wchar_t unit;
-  std::memcpy(&unit, bytes.data() + index * sizeof(wchar_t), sizeof(wchar_t));
-  return unit;
+  const auto low = static_cast<unsigned char>(bytes[index * kUnitBytes]);
+  const auto high = static_cast<unsigned char>(bytes[index * kUnitBytes + 1]);
+  return static_cast<wchar_t>(low | (high << 8));
 }
 
 // The index of the next zero unit at or after `from`, or `units` when none.
@@ -20,21 +22,25 @@ size_t FindZero(const std::string& bytes, size_t from, size_t units) {
 }
 
 std::wstring Units(const std::string& bytes, size_t from, size_t to) {
-  std::wstring text(to - from, L'\0');
-  if (to > from)
-    std::memcpy(text.data(), bytes.data() + from * sizeof(wchar_t), (to - from) * sizeof(wchar_t));
+  std::wstring text;
+  text.reserve(to - from);
+  for (size_t i = from; i < to; ++i) text.push_back(UnitAt(bytes, i));
   return text;
 }
 
 void AppendText(std::string& out, const std::wstring& text) {
-  out.append(reinterpret_cast<const char*>(text.c_str()), (text.size() + 1) * sizeof(wchar_t));
+  for (wchar_t c : text) {
+    out.push_back(static_cast<char>(c & 0xFF));
+    out.push_back(static_cast<char>((c >> 8) & 0xFF));
+  }
+  out.append(kUnitBytes, '\0');
 }
 
 }  // namespace
 
 PendingRenameList ParsePendingRenames(const std::string& bytes) {
   PendingRenameList list;
-  const size_t units = bytes.size() / sizeof(wchar_t);
+  const size_t units = bytes.size() / kUnitBytes;
   size_t pos = 0;
   while (pos < units) {
     size_t source_end = FindZero(bytes, pos, units);
@@ -45,7 +51,7 @@ PendingRenameList ParsePendingRenames(const std::string& bytes) {
                             Units(bytes, source_end + 1, target_end));
     pos = target_end < units ? target_end + 1 : units;
   }
-  list.tail = bytes.substr(pos * sizeof(wchar_t));
+  list.tail = bytes.substr(pos * kUnitBytes);
   return list;
 }
 
@@ -56,7 +62,7 @@ std::string BuildPendingRenames(const PendingRenameList& list) {
     AppendText(out, pair.second);
   }
   if (list.tail.empty())
-    out.append(sizeof(wchar_t), '\0');
+    out.append(kUnitBytes, '\0');
   else
     out += list.tail;
   return out;
