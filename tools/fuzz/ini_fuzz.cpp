@@ -3,6 +3,7 @@
 // profiles.ini, updatecfg.ini and config.ini the corpus carries.
 #include <cstring>
 #include <memory>
+#include <set>
 
 #include "config/resource_ini.h"
 #include "fuzz_check.h"
@@ -38,7 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size >= ResourceIni::kMaxResourceBytes) FUZZ_REQUIRE(!loaded);
 
   size_t characters = 0;
-  for (const std::wstring& name : ini.section_names()) {
+  // A repeated header names the same section again.
+  const std::set<std::wstring> names(ini.section_names().begin(), ini.section_names().end());
+  for (const std::wstring& name : names) {
     FUZZ_REQUIRE(name.find(L']') == std::wstring::npos);
     FUZZ_REQUIRE(name.find(L'\n') == std::wstring::npos);
     FUZZ_REQUIRE(name.find(L'\0') == std::wstring::npos);
