@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "common/handle_acts.h"
 #include "common/reg_key.h"
 #include "common/unique_handle.h"
 #include "common/wstr.h"
@@ -28,13 +29,6 @@ bool EndsWith(const std::wstring& text, const wchar_t* suffix) {
   return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
 }
 
-// The name Windows resolves an open handle to (links followed on the way).
-std::wstring FinalName(HANDLE file) {
-  wchar_t buffer[1024];
-  DWORD n = GetFinalPathNameByHandleW(file, buffer, 1024, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-  return n > 0 && n < 1024 ? std::wstring(buffer, n) : std::wstring();
-}
-
 UniqueFile OpenItem(const std::wstring& path, DWORD access, DWORD flags) {
   return UniqueFile(CreateFileW(path.c_str(), access,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -49,7 +43,7 @@ bool HandleInside(HANDLE item, const std::wstring& folder) {
     return false;
   UniqueFile root = OpenItem(folder, FILE_READ_ATTRIBUTES, 0);
   if (!root) return false;
-  const std::wstring inner = FinalName(item), outer = FinalName(root.get());
+  const std::wstring inner = FinalPathOfHandle(item), outer = FinalPathOfHandle(root.get());
   return !outer.empty() && inner.size() > outer.size() + 1 && inner[outer.size()] == L'\\' &&
          EqualsNoCase(inner.substr(0, outer.size()), outer);
 }
@@ -135,11 +129,9 @@ void CleanPendingRenames(const std::wstring& install_folder, CShell& shell) {
     // Deleted through the handle that was placed inside the folder; only a
     // file in use is left to the shell, which schedules it for the restart.
     UniqueFile item = OpenItem(path, DELETE | FILE_READ_ATTRIBUTES, FILE_FLAG_OPEN_REPARSE_POINT);
-    FILE_DISPOSITION_INFO dispose = {TRUE};
     if (item) {
       if (!HandleInside(item.get(), install_folder)) continue;
-      if (SetFileInformationByHandle(item.get(), FileDispositionInfo, &dispose, sizeof(dispose)))
-        continue;
+      if (DeleteThroughHandle(item.get())) continue;
       item.reset();  // a running image: its deletion waits for the restart
     } else if (GetLastError() != ERROR_SHARING_VIOLATION) {
       continue;
