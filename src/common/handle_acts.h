@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace norvale {
 
@@ -20,5 +21,14 @@ std::wstring FinalPathOfHandle(HANDLE file);
 // last handle closes: the file that was checked is the one deleted, whatever
 // its name points at meanwhile. Through the native call on XP.
 bool DeleteThroughHandle(HANDLE file);
+
+// The names in the folder held by `folder` (opened for listing, without
+// FILE_FLAG_OVERLAPPED), read through that handle; "." and ".." left out.
+// False when the folder could not be read to its end.
+bool ListFolderThroughHandle(HANDLE folder, std::vector<std::wstring>* names);
+
+// Sets the attributes of the open `file` (opened with FILE_WRITE_ATTRIBUTES),
+// its times left as they are.
+bool SetAttributesThroughHandle(HANDLE file, DWORD attributes);
 
 }  // namespace norvale

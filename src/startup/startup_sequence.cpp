@@ -18,6 +18,7 @@
 #include "install/checks/conflict_products.h"
 #include "install/checks/release_self_protection.h"
 #include "install/files/delayed_delete.h"
+#include "install/files/installed_file.h"
 #include "install/files/reboot.h"
 #include "install/procedure/install_proc.h"
 #include "install/procedure/install_steps.h"
@@ -84,6 +85,7 @@ std::wstring OwnPath() {
 // Workspace, base library, installation facts, configuration, channel and
 // command line. 0 or the exit code.
 int PrepareRun(const std::wstring& temp_folder, const wchar_t* command_line, Run* run) {
+  UseInstalledFileProofForProductFiles();
   Workspace workspace;
   if (!PrepareWorkspace(temp_folder, &workspace)) {
     LogEvent("startup", L"no workspace could be made under " + temp_folder);

@@ -10,8 +10,8 @@
 #include "common/wstr.h"
 #include "install/checks/os_capability.h"
 #include "install/files/installed_file.h"
+#include "install/files/tree_removal.h"
 #include "install/procedure/install_steps.h"
-#include "install/script/script_engine.h"
 #include "productlib/component_entries.h"
 #include "report/checked_calls.h"
 
@@ -230,7 +230,7 @@ bool WebShieldFolderSafe(const std::wstring& folder) {
   }
 }
 
-void RemoveWebShieldFolder(CShell& shell) {
+void RemoveWebShieldFolder() {
   std::wstring folder = WebShieldFolder();
   if (folder.empty()) return;
   DWORD attributes = GetFileAttributesW(folder.c_str());
@@ -238,9 +238,9 @@ void RemoveWebShieldFolder(CShell& shell) {
   // scheduled for deletion at every restart).
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return;
   if (!WebShieldFolderSafe(folder)) return;
-  // Locked items inside it wait for the restart; the tree's links are never
-  // followed, so nothing outside it is deleted or scheduled.
-  shell.DeleteTree(folder, true);
+  // The folder is the user's: a link swapped in after the check above, or
+  // one inside the tree, must not carry the elevated deletion elsewhere.
+  RemoveTreeThroughHandles(folder);
 }
 
 std::wstring WebShieldFolder() {

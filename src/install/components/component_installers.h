@@ -41,9 +41,9 @@ std::wstring WebShieldProfileFolder(const std::wstring& firefox, const std::wstr
 // False when any existing folder on `folder`'s way is a link or junction.
 bool WebShieldFolderSafe(const std::wstring& folder);
 
-class CShell;
-// Removes the web-shield folder when it exists and is safe to remove (locked
-// items inside it are left to the restart); schedules nothing otherwise.
-void RemoveWebShieldFolder(CShell& shell);
+// Removes the web-shield folder when it exists and is safe to remove, through
+// handles: links in it stay and what they point to is never touched; locked
+// items are left to the restart where that is allowed.
+void RemoveWebShieldFolder();
 
 }  // namespace norvale

@@ -8,6 +8,7 @@
 #include "common/result_codes.h"
 #include "common/wstr.h"
 #include "install/files/file_compare.h"
+#include "productlib/held_product_file.h"
 #include "productlib/trusted_files.h"
 
 namespace norvale {
@@ -45,6 +46,24 @@ bool AwaitsReplacement(const std::wstring& path) {
   if (read == PendingReadResult::kAbsent) return false;
   if (read == PendingReadResult::kFailed) return true;
   return ReplacementPending(ParsePendingRenames(bytes), FullName(path));
+}
+
+// Whether the held file has the same bytes as this run's payload copy. The
+// copy stays held by the extraction in the run's private work folder: any
+// sharing is fine on this side.
+bool SameAsPayloadCopy(HANDLE held, const std::wstring& payload_copy) {
+  UniqueFile payload(CreateFileW(payload_copy.c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  return payload && HandlesEqual(held, payload.get());
+}
+
+// `path` relative to `folder` when it lies below it (empty otherwise).
+std::wstring RelativeBelow(const std::wstring& path, const std::wstring& folder) {
+  if (folder.empty() || path.size() <= folder.size() + 1 || path[folder.size()] != L'\\' ||
+      !EqualsNoCase(path.substr(0, folder.size()), folder))
+    return {};
+  return path.substr(folder.size() + 1);
 }
 
 }  // namespace
@@ -110,12 +129,7 @@ FileProof CHeldInstalledFile::ProveThisRun(const std::wstring& path,
                                            const std::wstring& payload_copy) {
   FileProof proof = Hold(path);
   if (proof != FileProof::kProven) return proof;
-  // The payload copy stays held by the extraction in the run's private work
-  // folder: any sharing is fine on this side.
-  UniqueFile payload(CreateFileW(payload_copy.c_str(), GENERIC_READ,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!payload || !HandlesEqual(file_.get(), payload.get())) {
+  if (!SameAsPayloadCopy(file_.get(), payload_copy)) {
     file_.reset();
     return FileProof::kNotThisRun;
   }
@@ -139,5 +153,24 @@ FileProof ProveInstalledFile(const std::wstring& install_folder, const std::wstr
   if (payload.empty()) return held.ProveEarlier(path);
   return held.ProveThisRun(path, JoinPath(payload, relative));
 }
+
+}  // namespace norvale
+
+namespace norvale {
+
+bool CheckHeldProductFile(const std::wstring& path, HANDLE held) {
+  FileProof proof = FileProof::kProven;
+  const std::wstring payload = RunPayloadFolder();
+  const std::wstring relative = RelativeBelow(FullName(path), ProductFolder());
+  if (AwaitsReplacement(path)) {
+    proof = FileProof::kAwaitsReplacement;
+  } else if (!payload.empty() && !relative.empty() &&
+             !SameAsPayloadCopy(held, JoinPath(payload, relative))) {
+    proof = FileProof::kNotThisRun;
+  }
+  return AcceptProof("productlib", path, proof);
+}
+
+void UseInstalledFileProofForProductFiles() { SetHeldFileCheck(&CheckHeldProductFile); }
 
 }  // namespace norvale

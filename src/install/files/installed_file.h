@@ -70,4 +70,14 @@ unsigned FilesAwaitingRestart();
 FileProof ProveInstalledFile(const std::wstring& install_folder, const std::wstring& relative,
                              CHeldInstalledFile& held);
 
+// The check added to every product library the process loads from the
+// product folder (productlib/held_product_file.h): the held file must not
+// wait for its restart-time replacement and, once this run's copy is done,
+// must be this run's bytes where the run installed it. Logged under
+// "productlib"; a file waiting for its replacement counts as awaiting the
+// restart.
+bool CheckHeldProductFile(const std::wstring& path, HANDLE held);
+// Start-up makes that check the one every product file load goes through.
+void UseInstalledFileProofForProductFiles();
+
 }  // namespace norvale

@@ -168,7 +168,7 @@ void CInstallProc::RunCopySteps(CShell& shell) {
   shell.RunScript(L"FILE", kMaintenanceScriptId);
   LogEvent("script", shell.stopped_main_program() ? L"maintenance script done; the product was stopped"
                                                   : L"maintenance script done");
-  RemoveWebShieldFolder(shell);
+  RemoveWebShieldFolder();
   if (update_mode) {
     CleanPendingRenames(install_folder_, shell);
     LogEvent("renames", L"stale restart-time renames of earlier updates cleaned");

@@ -12,6 +12,11 @@
 #include "common/wstr.h"
 #include "install/files/installed_file.h"
 #include "install/install_test_util.h"
+#include "productlib/held_product_file.h"
+#include "productlib/product_resources.h"
+#include "productlib/public_dll_helper.h"
+#include "productlib/trusted_files.h"
+#include "standin_record.h"
 #include "support/pending_renames.h"
 #include "support/temp_folder.h"
 #include "support/test_paths.h"
@@ -165,6 +170,75 @@ TEST_F(InstalledFileProofTest, AHeldFileCannotBeSwappedButLoadsAndStarts) {
       EXPECT_NE(ReadBytes(path + L".args"), "<missing>") << "the started program ran";
     }
   }
+}
+
+// The product's libraries that the run loads from the product folder by path
+// (the language library, the base and util libraries) go through the proof:
+// the real, vouched-for stand-ins are refused while their replacement waits
+// for the restart, and, once this run's copy is done, when their bytes are
+// not this run's payload copy.
+TEST_F(InstalledFileProofTest, ProductLibrariesLoadOnlyWhenProved) {
+  static const bool base_loaded = BaseLibrary().Load(test::BinFile(L"Devavirozir.dll"));
+  ASSERT_TRUE(base_loaded);
+  UseInstalledFileProofForProductFiles();
+  test::TempFolder product(L"product_libs");
+  test::TempFolder payload(L"product_payload");
+  SetProductFolder(product.path());
+  const std::wstring i18n = product / L"i18n.dll";
+  const std::wstring util = product / L"Norvaleutil.dll";
+  ASSERT_TRUE(CopyFileW(test::BinFile(L"i18n.dll").c_str(), i18n.c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW(test::BinFile(L"Norvaleutil.dll").c_str(), util.c_str(), FALSE));
+  auto replace_at_restart = [&](const std::wstring& target) {
+    const std::wstring staged = target + L".Norvale1.tmp";
+    ASSERT_TRUE(CopyFileW(target.c_str(), staged.c_str(), FALSE));
+    ASSERT_TRUE(MoveFileExW(staged.c_str(), target.c_str(),
+                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT));
+  };
+  struct Row {
+    const char* why;
+    std::function<void()> prepare;
+    bool loads;
+  };
+  const Row rows[] = {
+      {"vouched for, nothing pending", [] {}, true},
+      {"its replacement waits for the restart", [&] { replace_at_restart(i18n); }, false},
+      {"this run's copy is other bytes",
+       [&] {
+         test::ClearPendingRenames();
+         SetRunPayloadFolder(payload.path());
+         ASSERT_TRUE(CopyFileW(test::BinFile(L"Norvaleutil.dll").c_str(),
+                               (payload / L"i18n.dll").c_str(), FALSE));
+       },
+       false},
+      {"this run's bytes",
+       [&] {
+         ASSERT_TRUE(CopyFileW(i18n.c_str(), (payload / L"i18n.dll").c_str(), FALSE));
+       },
+       true},
+  };
+  for (const Row& row : rows) {
+    row.prepare();
+    standin::ClearCalls();
+    const unsigned awaited = FilesAwaitingRestart();
+    wchar_t language_folder[kLanguageFolderChars] = {};
+    UniqueModule library = LoadI18nLibrary(i18n, language_folder);
+    EXPECT_EQ(library.valid(), row.loads) << row.why;
+    EXPECT_EQ(standin::ReadCallsOf(L"i18n.dll", L"CreateI18N").empty(), !row.loads) << row.why;
+    EXPECT_EQ(FilesAwaitingRestart() - awaited,
+              std::string(row.why).find("restart") != std::string::npos ? 1u : 0u)
+        << row.why;
+  }
+
+  // The util library (loaded once per process) and the loader behind it.
+  SetRunPayloadFolder(L"");
+  replace_at_restart(util);
+  standin::ClearCalls();
+  EXPECT_EQ(UniqueModule(LoadProductLibrary(util)).valid(), false);
+  EXPECT_FALSE(EnsureUtilLibrary());
+  EXPECT_TRUE(standin::ReadCallsOf(L"Norvaleutil.dll", L"InitLibs").empty());
+  test::ClearPendingRenames();
+  EXPECT_TRUE(UniqueModule(LoadProductLibrary(util)).valid()) << "nothing pending: loaded";
+  SetProductFolder(L"");
 }
 
 }  // namespace
