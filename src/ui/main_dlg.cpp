@@ -10,6 +10,8 @@
 #include "install/checks/pending_reboot.h"
 #include "install/checks/release_self_protection.h"
 #include "install/checks/version_check.h"
+#include "install/files/folder_access.h"
+#include "install/files/install_folder_guard.h"
 #include "install/files/work_folder.h"
 #include "install/procedure/finish_install.h"
 #include "install/procedure/install_proc.h"
@@ -360,7 +362,15 @@ void CMainDlg::OnInstallRequest() {
   } else {
     config.SetInstallFolder(options_.GetFolder(), false);
   }
-  if (!IsFolderWriteable(config.install_folder)) {
+  // A link on the folder's path or a folder someone else filled: another
+  // folder may be chosen; an update's folder is fixed, so the run ends.
+  if (!CheckInstallFolder(config.install_folder)) {
+    ShowConfigMessage(m_hWnd, L"ERROR_UNSAFEFOLDER");
+    if (config.previous_installation) End(kResultUnsafeInstallFolder);
+    return;
+  }
+  if (!CreateProtectedFolderTree(config.install_folder) ||
+      !IsFolderWriteable(config.install_folder)) {
     ShowConfigMessage(m_hWnd, L"ERROR_NOTWRITEABLE");
     return;
   }

@@ -1,43 +1,177 @@
-// The access list of a fresh install folder.
+// The access list of the install folder and of everything below it.
 #include "install/files/folder_access.h"
 
-#include <windows.h>
 #include <aclapi.h>
 #include <sddl.h>
-#include <shlobj.h>
 
+#include "common/folders.h"
 #include "common/unique_handle.h"
+#include "common/wstr.h"
 
 namespace norvale {
+namespace {
 
-bool ProtectInstallFolder(const std::wstring& folder) {
-  if (folder.empty()) return false;
-  DWORD attributes = GetFileAttributesW(folder.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    if (SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr) != ERROR_SUCCESS) return false;
-  } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    return false;
+std::wstring WithoutTrailingSlash(std::wstring path) {
+  while (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
+  return path;
+}
+
+// The install folder's descriptor, parsed once per use.
+class InstallFolderDescriptor {
+ public:
+  InstallFolderDescriptor() {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(kInstallFolderSddl, SDDL_REVISION_1,
+                                                              &descriptor, nullptr))
+      return;
+    owned_.reset(descriptor);
+    BOOL present = FALSE, defaulted = FALSE;
+    if (!GetSecurityDescriptorDacl(descriptor, &present, &dacl_, &defaulted) || !present ||
+        !GetSecurityDescriptorOwner(descriptor, &owner_, &defaulted))
+      dacl_ = nullptr, owner_ = nullptr;
   }
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(kInstallFolderSddl, SDDL_REVISION_1,
-                                                            &descriptor, nullptr))
-    return false;
-  UniqueLocal owned(descriptor);
-  BOOL present = FALSE, defaulted = FALSE;
-  PACL dacl = nullptr;
-  PSID owner = nullptr;
-  if (!GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted) || !present ||
-      !GetSecurityDescriptorOwner(descriptor, &owner, &defaulted))
-    return false;
-  std::wstring path = folder;
-  // The owner first: a user who owns the folder could otherwise rewrite the
+  bool valid() const { return dacl_ != nullptr && owner_ != nullptr; }
+  PSECURITY_DESCRIPTOR descriptor() const { return owned_.get(); }
+
+  // The owner first: a user who owns an item could otherwise rewrite the
   // list again (an owner may always change it).
-  DWORD owner_error = SetNamedSecurityInfoW(&path[0], SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION,
-                                            owner, nullptr, nullptr, nullptr);
-  DWORD dacl_error = SetNamedSecurityInfoW(
-      &path[0], SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-      nullptr, nullptr, dacl, nullptr);
-  return owner_error == ERROR_SUCCESS && dacl_error == ERROR_SUCCESS;
+  DWORD ApplyTo(HANDLE item) const {
+    DWORD error = SetSecurityInfo(item, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, owner_,
+                                  nullptr, nullptr, nullptr);
+    if (error != ERROR_SUCCESS) return error;
+    return SetSecurityInfo(item, SE_FILE_OBJECT,
+                           DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                           nullptr, nullptr, dacl_, nullptr);
+  }
+
+ private:
+  UniqueLocal owned_;
+  PACL dacl_ = nullptr;
+  PSID owner_ = nullptr;
+};
+
+// Opens an item for its owner and list without following a link at its name.
+// Only metadata access is asked for, so a file the product holds open without
+// sharing can be protected as well.
+UniqueFile OpenForSecurity(const std::wstring& path) {
+  return UniqueFile(CreateFileW(path.c_str(), READ_CONTROL | WRITE_DAC | WRITE_OWNER |
+                                                  FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                nullptr));
+}
+
+bool IsReparsePoint(DWORD attributes) {
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// Protects `folder`, then walks what is in it. `folder` itself was found to be
+// no link by the caller.
+ProtectOutcome ProtectTree(const std::wstring& folder, const InstallFolderDescriptor& descriptor) {
+  ProtectOutcome outcome;
+  outcome.where = folder;
+  {
+    UniqueFile item = OpenForSecurity(folder);
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (!item || !GetFileInformationByHandle(item.get(), &info)) {
+      outcome.error = GetLastError();
+      return outcome;
+    }
+    if (IsReparsePoint(info.dwFileAttributes)) {
+      outcome.result = ProtectResult::kLinkInside;
+      return outcome;
+    }
+    outcome.error = descriptor.ApplyTo(item.get());
+    if (outcome.error != ERROR_SUCCESS) return outcome;
+  }
+  // The folder is protected before it is listed: nobody else can add an
+  // entry to it while the walk goes on.
+  WIN32_FIND_DATAW found;
+  UniqueFind find(FindFirstFileW(JoinPath(folder, L"*").c_str(), &found));
+  while (find) {
+    const std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") {
+      const std::wstring path = JoinPath(folder, name);
+      if (IsReparsePoint(found.dwFileAttributes)) {
+        outcome.where = path;
+        outcome.result = ProtectResult::kLinkInside;
+        return outcome;
+      }
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        ProtectOutcome inner = ProtectTree(path, descriptor);
+        if (inner.result != ProtectResult::kProtected) return inner;
+      } else {
+        UniqueFile item = OpenForSecurity(path);
+        BY_HANDLE_FILE_INFORMATION info = {};
+        outcome.where = path;
+        if (!item || !GetFileInformationByHandle(item.get(), &info)) {
+          outcome.error = GetLastError();
+          return outcome;
+        }
+        if (IsReparsePoint(info.dwFileAttributes)) {
+          outcome.result = ProtectResult::kLinkInside;
+          return outcome;
+        }
+        outcome.error = descriptor.ApplyTo(item.get());
+        if (outcome.error != ERROR_SUCCESS) return outcome;
+      }
+    }
+    if (!FindNextFileW(find.get(), &found)) break;
+  }
+  outcome.where = folder;
+  outcome.result = ProtectResult::kProtected;
+  return outcome;
+}
+
+}  // namespace
+
+bool CreateProtectedFolderTree(const std::wstring& folder) {
+  const std::wstring path = WithoutTrailingSlash(folder);
+  if (path.empty()) return false;
+  InstallFolderDescriptor descriptor;
+  if (!descriptor.valid()) return false;
+  SECURITY_ATTRIBUTES attributes = {sizeof(attributes), descriptor.descriptor(), FALSE};
+  // Each missing level, outermost first, made with the descriptor.
+  size_t start = (path.size() >= 3 && path[1] == L':') ? 3 : 0;
+  for (size_t cut = path.find_first_of(L"\\/", start);; cut = path.find_first_of(L"\\/", cut + 1)) {
+    const std::wstring level = cut == std::wstring::npos ? path : path.substr(0, cut);
+    if (!level.empty() && level.size() > start && !IsDirectory(level) &&
+        !CreateDirectoryW(level.c_str(), &attributes) && GetLastError() != ERROR_ALREADY_EXISTS)
+      return false;
+    if (cut == std::wstring::npos) break;
+  }
+  return IsDirectory(path);
+}
+
+ProtectOutcome ProtectInstallFolder(const std::wstring& folder) {
+  const std::wstring path = WithoutTrailingSlash(folder);
+  ProtectOutcome outcome;
+  outcome.where = path;
+  InstallFolderDescriptor descriptor;
+  if (path.empty() || !descriptor.valid() || !CreateProtectedFolderTree(path)) {
+    outcome.error = GetLastError();
+    return outcome;
+  }
+  return ProtectTree(path, descriptor);
+}
+
+bool ProtectionStopsRun(ProtectResult result, bool persistent_acls) {
+  switch (result) {
+    case ProtectResult::kProtected: return false;
+    case ProtectResult::kLinkInside: return true;
+    case ProtectResult::kFailed: return persistent_acls;
+  }
+  return true;
+}
+
+bool VolumeKeepsAccessLists(const std::wstring& path) {
+  wchar_t root[MAX_PATH] = {};
+  DWORD flags = 0;
+  if (!GetVolumePathNameW(path.c_str(), root, MAX_PATH) ||
+      !GetVolumeInformationW(root, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0))
+    return true;
+  return (flags & FILE_PERSISTENT_ACLS) != 0;
 }
 
 }  // namespace norvale

@@ -13,7 +13,7 @@
 #include "install/components/component_installers.h"
 #include "install/files/copy_transaction.h"
 #include "install/files/file_manifest.h"
-#include "install/files/folder_access.h"
+#include "install/files/install_folder_guard.h"
 #include "install/files/install_file.h"
 #include "install/files/pending_renames.h"
 #include "install/files/seed_config.h"
@@ -132,6 +132,12 @@ void CInstallProc::RunInstall() {
 void CInstallProc::RunCopySteps(CShell& shell) {
   InstallerConfig& config = Config();
   const bool update_mode = config.previous_installation;
+  // Checked again right before the copy (it may have been swapped for a link
+  // since the first check), protected whole and held open for the run.
+  if (const int code = SecureInstallFolder(install_folder_, &install_folder_hold_)) {
+    RecordFailure(code);
+    return;
+  }
   CCopyTransaction transaction(install_folder_, *reboot_flags_);
   // Without its journal the copy could not be undone: it does not begin.
   if (!transaction.Begin()) {
@@ -139,9 +145,6 @@ void CInstallProc::RunCopySteps(CShell& shell) {
     RecordFailure(kResultFileMissing);
     return;
   }
-  // A fresh install's folder lets only administrators and the system write
-  // before the first file (a seed) lands in it.
-  if (!update_mode) ProtectInstallFolder(install_folder_);
   // The seeds are changed in place: one that cannot be kept aside first
   // could not be put back, so the run ends before anything is changed.
   for (const std::wstring& seed : SeedFilePaths(install_folder_)) {
