@@ -195,6 +195,8 @@ bool CheckInstallFolder(const std::wstring& folder) {
 }
 
 int SecureInstallFolder(const std::wstring& folder, UniqueFile* hold) {
+  UniqueFile local_hold;
+  if (hold == nullptr) hold = &local_hold;
   InstallFolderFacts facts = ReadInstallFolderFacts(folder);
   FolderVerdict verdict = JudgeInstallFolder(facts);
   if (verdict != FolderVerdict::kAccept) return Refusal(DescribeRefusal(verdict, facts, folder));

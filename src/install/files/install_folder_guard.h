@@ -53,7 +53,7 @@ bool CheckInstallFolder(const std::wstring& folder);
 
 // Right before the copy: the folder is judged again (it may have been swapped
 // since the first check), made with its protection when missing, protected
-// whole and held open in `hold` for the rest of the run. 0, or the code that
+// whole and held open in `hold` (when given) for the rest of the run. 0, or the code that
 // ends the run (logged): 119 for a refusal or a protection that did not take,
 // 110 when the folder cannot be made.
 int SecureInstallFolder(const std::wstring& folder, UniqueFile* hold);
