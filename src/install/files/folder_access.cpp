@@ -136,12 +136,28 @@ bool CreateProtectedFolderTree(const std::wstring& folder) {
   size_t start = (path.size() >= 3 && path[1] == L':') ? 3 : 0;
   for (size_t cut = path.find_first_of(L"\\/", start);; cut = path.find_first_of(L"\\/", cut + 1)) {
     const std::wstring level = cut == std::wstring::npos ? path : path.substr(0, cut);
-    if (!level.empty() && level.size() > start && !IsDirectory(level) &&
-        !CreateDirectoryW(level.c_str(), &attributes) && GetLastError() != ERROR_ALREADY_EXISTS)
-      return false;
+    if (level.size() > start) {
+      DWORD found = 0;
+      if (!EntryAttributes(level, &found) && !CreateDirectoryW(level.c_str(), &attributes) &&
+          GetLastError() != ERROR_ALREADY_EXISTS)
+        return false;
+      if (EntryAttributes(level, &found) && IsReparsePoint(found)) {
+        SetLastError(ERROR_CANT_ACCESS_FILE);
+        return false;
+      }
+    }
     if (cut == std::wstring::npos) break;
   }
   return IsDirectory(path);
+}
+
+bool EntryAttributes(const std::wstring& path, DWORD* attributes) {
+  if (path.find_first_of(L"*?") != std::wstring::npos) return false;
+  WIN32_FIND_DATAW found;
+  UniqueFind find(FindFirstFileW(path.c_str(), &found));
+  if (!find) return false;
+  *attributes = found.dwFileAttributes;
+  return true;
 }
 
 ProtectOutcome ProtectInstallFolder(const std::wstring& folder) {

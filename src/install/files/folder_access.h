@@ -21,9 +21,15 @@ constexpr char kInstallFolderSddl[] =
 
 // Creates the folder and each missing parent with that descriptor at creation,
 // so no other user ever holds a right to them. A folder someone else makes in
-// the meantime is left to the install folder's check. True when the folder is
-// a directory afterwards.
+// the meantime is left to the install folder's check; a level that is a link
+// stops the creation (false), so nothing is made through it. True when the
+// folder is a directory afterwards.
 bool CreateProtectedFolderTree(const std::wstring& folder);
+
+// The attributes of the directory entry `path` itself, as a listing reports
+// them: a link shows as a link even where opening it by name follows it.
+// False when there is no such entry.
+bool EntryAttributes(const std::wstring& path, DWORD* attributes);
 
 enum class ProtectResult {
   kProtected,   // the folder and everything below carry the owner and the list

@@ -23,17 +23,6 @@ std::wstring FullFolderPath(const std::wstring& folder) {
   return path;
 }
 
-// The attributes of the directory entry itself: a listing reports a link as
-// a link even where opening it by name would follow it.
-bool EntryAttributes(const std::wstring& path, DWORD* attributes) {
-  if (path.find_first_of(L"*?") != std::wstring::npos) return false;
-  WIN32_FIND_DATAW found;
-  UniqueFind find(FindFirstFileW(path.c_str(), &found));
-  if (!find) return false;
-  *attributes = found.dwFileAttributes;
-  return true;
-}
-
 bool IsEmptyFolder(const std::wstring& folder) {
   WIN32_FIND_DATAW found;
   UniqueFind find(FindFirstFileW(JoinPath(folder, L"*").c_str(), &found));

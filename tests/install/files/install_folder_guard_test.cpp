@@ -240,6 +240,8 @@ TEST_F(PlantedTree, SecuringRefusesALinkAtTheFolderOrAbove) {
     EXPECT_EQ(SecureInstallFolder(folder, &hold), kResultUnsafeInstallFolder) << Narrow(folder);
     EXPECT_FALSE(hold);
   }
+  // Nor is a missing level ever made through a link on the way.
+  EXPECT_FALSE(CreateProtectedFolderTree(root_ + L"\\LinkedApps\\Vanta Security"));
   EXPECT_TRUE(VictimUntouched());
 }
 
