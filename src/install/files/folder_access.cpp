@@ -126,7 +126,7 @@ ProtectOutcome ProtectTree(const std::wstring& folder, const InstallFolderDescri
 
 }  // namespace
 
-bool CreateProtectedFolderTree(const std::wstring& folder) {
+bool CreateProtectedFolderTree(const std::wstring& folder, std::vector<std::wstring>* made) {
   const std::wstring path = WithoutTrailingSlash(folder);
   if (path.empty()) return false;
   InstallFolderDescriptor descriptor;
@@ -138,9 +138,13 @@ bool CreateProtectedFolderTree(const std::wstring& folder) {
     const std::wstring level = cut == std::wstring::npos ? path : path.substr(0, cut);
     if (level.size() > start) {
       DWORD found = 0;
-      if (!EntryAttributes(level, &found) && !CreateDirectoryW(level.c_str(), &attributes) &&
-          GetLastError() != ERROR_ALREADY_EXISTS)
-        return false;
+      if (!EntryAttributes(level, &found)) {
+        if (CreateDirectoryW(level.c_str(), &attributes)) {
+          if (made != nullptr) made->push_back(level);
+        } else if (GetLastError() != ERROR_ALREADY_EXISTS) {
+          return false;
+        }
+      }
       if (EntryAttributes(level, &found) && IsReparsePoint(found)) {
         SetLastError(ERROR_CANT_ACCESS_FILE);
         return false;

@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace norvale {
 
@@ -23,8 +24,10 @@ constexpr char kInstallFolderSddl[] =
 // so no other user ever holds a right to them. A folder someone else makes in
 // the meantime is left to the install folder's check; a level that is a link
 // stops the creation (false), so nothing is made through it. True when the
-// folder is a directory afterwards.
-bool CreateProtectedFolderTree(const std::wstring& folder);
+// folder is a directory afterwards. `made` (when given) receives the levels
+// this call created, outermost first.
+bool CreateProtectedFolderTree(const std::wstring& folder,
+                               std::vector<std::wstring>* made = nullptr);
 
 // The attributes of the directory entry `path` itself, as a listing reports
 // them: a link shows as a link even where opening it by name follows it.

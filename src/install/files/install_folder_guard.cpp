@@ -183,13 +183,14 @@ bool CheckInstallFolder(const std::wstring& folder) {
   return false;
 }
 
-int SecureInstallFolder(const std::wstring& folder, UniqueFile* hold) {
+int SecureInstallFolder(const std::wstring& folder, UniqueFile* hold,
+                        std::vector<std::wstring>* made) {
   UniqueFile local_hold;
   if (hold == nullptr) hold = &local_hold;
   InstallFolderFacts facts = ReadInstallFolderFacts(folder);
   FolderVerdict verdict = JudgeInstallFolder(facts);
   if (verdict != FolderVerdict::kAccept) return Refusal(DescribeRefusal(verdict, facts, folder));
-  if (!facts.exists && !CreateProtectedFolderTree(folder)) {
+  if (!facts.exists && !CreateProtectedFolderTree(folder, made)) {
     LogWin32Failure("install folder", L"making " + folder, GetLastError());
     return kResultFileMissing;
   }
@@ -216,6 +217,12 @@ int SecureInstallFolder(const std::wstring& folder, UniqueFile* hold) {
     return Refusal(L"refused: " + protection.where + L" inside the install folder is a link");
   LogWin32Failure("install folder", L"protecting " + protection.where, protection.error);
   return kResultUnsafeInstallFolder;
+}
+
+void ReleaseInstallFolder(UniqueFile* hold, std::vector<std::wstring>* made) {
+  hold->reset();
+  for (auto it = made->rbegin(); it != made->rend(); ++it) RemoveDirectoryW(it->c_str());
+  made->clear();
 }
 
 }  // namespace norvale

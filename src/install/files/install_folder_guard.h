@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "common/unique_handle.h"
 
@@ -55,7 +56,13 @@ bool CheckInstallFolder(const std::wstring& folder);
 // since the first check), made with its protection when missing, protected
 // whole and held open in `hold` (when given) for the rest of the run. 0, or the code that
 // ends the run (logged): 119 for a refusal or a protection that did not take,
-// 110 when the folder cannot be made.
-int SecureInstallFolder(const std::wstring& folder, UniqueFile* hold);
+// 110 when the folder cannot be made. `made` (when given) receives the levels
+// made here, outermost first, for the run to remove again when it fails.
+int SecureInstallFolder(const std::wstring& folder, UniqueFile* hold,
+                        std::vector<std::wstring>* made = nullptr);
+
+// After a failed run: lets go of the folder and removes the levels the run
+// made, innermost first, where they are empty again.
+void ReleaseInstallFolder(UniqueFile* hold, std::vector<std::wstring>* made);
 
 }  // namespace norvale

@@ -113,6 +113,8 @@ void CInstallProc::RunInstall() {
     RunCopySteps(shell);
   else
     LogEvent("install", L"nothing is stopped, cleaned or copied: the payload failed");
+  // A run that made the install folder and failed leaves no empty folder behind.
+  if (result_code() != kResultOk) ReleaseInstallFolder(&install_folder_hold_, &install_folder_made_);
   ReportProgress(70);
 
   if (result_code() == kResultOk) {
@@ -134,7 +136,8 @@ void CInstallProc::RunCopySteps(CShell& shell) {
   const bool update_mode = config.previous_installation;
   // Checked again right before the copy (it may have been swapped for a link
   // since the first check), protected whole and held open for the run.
-  if (const int code = SecureInstallFolder(install_folder_, &install_folder_hold_)) {
+  if (const int code =
+          SecureInstallFolder(install_folder_, &install_folder_hold_, &install_folder_made_)) {
     RecordFailure(code);
     return;
   }
