@@ -2,6 +2,9 @@
 // install request, progress and the end of the run.
 #include "ui/main_dlg.h"
 
+#include <string>
+#include <vector>
+
 #include "common/reg_key.h"
 #include "common/result_codes.h"
 #include "common/run_flags.h"
@@ -369,8 +372,10 @@ void CMainDlg::OnInstallRequest() {
     if (config.previous_installation) End(kResultUnsafeInstallFolder);
     return;
   }
-  if (!CreateProtectedFolderTree(config.install_folder) ||
+  std::vector<std::wstring> made;
+  if (!CreateProtectedFolderTree(config.install_folder, &made) ||
       !IsFolderWriteable(config.install_folder)) {
+    RemoveMadeFolders(&made);
     ShowConfigMessage(m_hWnd, L"ERROR_NOTWRITEABLE");
     return;
   }

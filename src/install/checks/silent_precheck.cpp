@@ -1,6 +1,9 @@
 // The silent path's checks: no messages, only the code of the first refusal.
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 #include "common/install_log.h"
 #include "common/result_codes.h"
 #include "common/wstr.h"
@@ -37,8 +40,12 @@ int SilentPreCheck() {
   // filled is refused, and the missing levels are made protected.
   if (!CheckInstallFolder(folder))
     return Refuse((L"install folder safe: " + folder).c_str(), kResultUnsafeInstallFolder);
-  if (!CreateProtectedFolderTree(folder) || !IsFolderWriteable(folder))
+  std::vector<std::wstring> made;
+  if (!CreateProtectedFolderTree(folder, &made) || !IsFolderWriteable(folder)) {
+    // A refused folder leaves nothing behind: what this check made, it removes.
+    RemoveMadeFolders(&made);
     return Refuse((L"install folder writable: " + folder).c_str(), kResultSilentFolderFailed);
+  }
   if (GetDriveClass(folder[0]) != kDriveInternal)
     return Refuse(L"install folder on a local internal disk", kResultNotInternalDisk);
   auto free_bytes = DriveFreeBytes(folder[0]);

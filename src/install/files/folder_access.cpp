@@ -155,6 +155,11 @@ bool CreateProtectedFolderTree(const std::wstring& folder, std::vector<std::wstr
   return IsDirectory(path);
 }
 
+void RemoveMadeFolders(std::vector<std::wstring>* made) {
+  for (auto it = made->rbegin(); it != made->rend(); ++it) RemoveDirectoryW(it->c_str());
+  made->clear();
+}
+
 bool EntryAttributes(const std::wstring& path, DWORD* attributes) {
   if (path.find_first_of(L"*?") != std::wstring::npos) return false;
   WIN32_FIND_DATAW found;

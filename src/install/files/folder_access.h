@@ -29,6 +29,10 @@ constexpr char kInstallFolderSddl[] =
 bool CreateProtectedFolderTree(const std::wstring& folder,
                                std::vector<std::wstring>* made = nullptr);
 
+// Removes the levels CreateProtectedFolderTree made, innermost first, where
+// they are empty; the list is cleared.
+void RemoveMadeFolders(std::vector<std::wstring>* made);
+
 // The attributes of the directory entry `path` itself, as a listing reports
 // them: a link shows as a link even where opening it by name follows it.
 // False when there is no such entry.

@@ -221,8 +221,7 @@ int SecureInstallFolder(const std::wstring& folder, UniqueFile* hold,
 
 void ReleaseInstallFolder(UniqueFile* hold, std::vector<std::wstring>* made) {
   hold->reset();
-  for (auto it = made->rbegin(); it != made->rend(); ++it) RemoveDirectoryW(it->c_str());
-  made->clear();
+  RemoveMadeFolders(made);
 }
 
 }  // namespace norvale

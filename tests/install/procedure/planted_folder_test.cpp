@@ -44,10 +44,13 @@ bool Untouched(const test::Victim& victim) {
   return victim.Intact() && NamesIn(victim.folder()) == std::vector<std::wstring>{L"x.tmp"};
 }
 
+// A silent run that keeps the product recorded by the run before: an update.
 std::optional<DWORD> Update(const std::wstring& parent) {
   test::RunOptions options;
   options.limit_ms = test::kRowBoundMs;
-  return test::TimedRun(test::BinFile(L"Installer.exe"), L"/s:\"" + parent + L"\\\"", options).code;
+  return test::TimedRun(test::BinFile(L"Installer.exe"),
+                        L"/s:\"" + parent + L"\" /log:\"" + parent + L".log\"", options)
+      .code;
 }
 
 // One row: the links it plants (link, target) under folders it makes, the
@@ -79,9 +82,17 @@ TEST(PlantedInstallFolder, LinksAreRefusedAndNeverFollowed) {
       victims.emplace_back(target);
       ASSERT_TRUE(test::MakeUnixLink(link, target));
     }
-    test::Outcome run = test::RunSilent(L"/s:\"" + row.parent + L"\\\"");
+    const std::wstring log = row.parent + L".log";
+    test::Outcome run =
+        test::RunSilent(L"/s:\"" + row.parent + L"\" /log:\"" + log + L"\"");
     for (const auto& link : row.links) test::RemoveUnixLink(link.first);
     EXPECT_EQ(run.code, std::optional<DWORD>(row.expected));
+    // The log names the link that was refused.
+    std::string text;
+    EXPECT_TRUE(test::ReadWholeFile(log, &text));
+    EXPECT_NE(text.find(WideToUtf8(row.links.front().first) + " on the path of"),
+              std::string::npos)
+        << text;
     for (const test::Victim& victim : victims) EXPECT_TRUE(Untouched(victim)) << WideToUtf8(victim.folder());
   }
 }
@@ -97,6 +108,11 @@ TEST(PlantedInstallFolder, ALinkInsideRefusesTheUpdate) {
   test::Victim victim(L"C:\\VictimC");
   ASSERT_TRUE(test::MakeUnixLink(install + L"\\i18n", victim.folder()));
   EXPECT_EQ(Update(L"C:\\PlantC"), std::optional<DWORD>(kResultUnsafeInstallFolder));
+  std::string text;
+  ASSERT_TRUE(test::ReadWholeFile(L"C:\\PlantC.log", &text));
+  EXPECT_NE(text.find(WideToUtf8(install + L"\\i18n") + " inside the install folder is a link"),
+            std::string::npos)
+      << text;
   DWORD attributes = GetFileAttributesW((install + L"\\i18n").c_str());
   EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
       << "the link is left for an administrator to remove";
