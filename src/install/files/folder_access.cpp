@@ -66,25 +66,28 @@ bool IsReparsePoint(DWORD attributes) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
+// Gives one item the owner and the list through a handle; an item that turns
+// out to be a link is left as it is.
+ProtectOutcome ProtectItem(const std::wstring& path, const InstallFolderDescriptor& descriptor) {
+  ProtectOutcome outcome;
+  outcome.where = path;
+  UniqueFile item = OpenForSecurity(path);
+  BY_HANDLE_FILE_INFORMATION info = {};
+  if (!item || !GetFileInformationByHandle(item.get(), &info)) {
+    outcome.error = GetLastError();
+  } else if (IsReparsePoint(info.dwFileAttributes)) {
+    outcome.result = ProtectResult::kLinkInside;
+  } else if ((outcome.error = descriptor.ApplyTo(item.get())) == ERROR_SUCCESS) {
+    outcome.result = ProtectResult::kProtected;
+  }
+  return outcome;
+}
+
 // Protects `folder`, then walks what is in it. `folder` itself was found to be
 // no link by the caller.
 ProtectOutcome ProtectTree(const std::wstring& folder, const InstallFolderDescriptor& descriptor) {
-  ProtectOutcome outcome;
-  outcome.where = folder;
-  {
-    UniqueFile item = OpenForSecurity(folder);
-    BY_HANDLE_FILE_INFORMATION info = {};
-    if (!item || !GetFileInformationByHandle(item.get(), &info)) {
-      outcome.error = GetLastError();
-      return outcome;
-    }
-    if (IsReparsePoint(info.dwFileAttributes)) {
-      outcome.result = ProtectResult::kLinkInside;
-      return outcome;
-    }
-    outcome.error = descriptor.ApplyTo(item.get());
-    if (outcome.error != ERROR_SUCCESS) return outcome;
-  }
+  ProtectOutcome outcome = ProtectItem(folder, descriptor);
+  if (outcome.result != ProtectResult::kProtected) return outcome;
   // The folder is protected before it is listed: nobody else can add an
   // entry to it while the walk goes on.
   WIN32_FIND_DATAW found;
@@ -93,34 +96,19 @@ ProtectOutcome ProtectTree(const std::wstring& folder, const InstallFolderDescri
     const std::wstring name = found.cFileName;
     if (name != L"." && name != L"..") {
       const std::wstring path = JoinPath(folder, name);
+      ProtectOutcome inner;
       if (IsReparsePoint(found.dwFileAttributes)) {
-        outcome.where = path;
-        outcome.result = ProtectResult::kLinkInside;
-        return outcome;
-      }
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        ProtectOutcome inner = ProtectTree(path, descriptor);
-        if (inner.result != ProtectResult::kProtected) return inner;
+        inner.where = path;
+        inner.result = ProtectResult::kLinkInside;
+      } else if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        inner = ProtectTree(path, descriptor);
       } else {
-        UniqueFile item = OpenForSecurity(path);
-        BY_HANDLE_FILE_INFORMATION info = {};
-        outcome.where = path;
-        if (!item || !GetFileInformationByHandle(item.get(), &info)) {
-          outcome.error = GetLastError();
-          return outcome;
-        }
-        if (IsReparsePoint(info.dwFileAttributes)) {
-          outcome.result = ProtectResult::kLinkInside;
-          return outcome;
-        }
-        outcome.error = descriptor.ApplyTo(item.get());
-        if (outcome.error != ERROR_SUCCESS) return outcome;
+        inner = ProtectItem(path, descriptor);
       }
+      if (inner.result != ProtectResult::kProtected) return inner;
     }
     if (!FindNextFileW(find.get(), &found)) break;
   }
-  outcome.where = folder;
-  outcome.result = ProtectResult::kProtected;
   return outcome;
 }
 

@@ -12,39 +12,32 @@
 #include "install/files/folder_access.h"
 #include "install/files/install_folder_guard.h"
 #include "install/install_test_util.h"
+#include "support/file_tree.h"
 #include "support/unix_link.h"
 
 namespace norvale {
 namespace {
 
-using testing_util::ReadBytes;
 using testing_util::WriteBytes;
 
 std::string Narrow(const std::wstring& s) { return WideToUtf8(s); }
 
-std::vector<std::wstring> NamesIn(const std::wstring& folder) {
-  std::vector<std::wstring> names;
+// Removes a tree whose links were removed first; a link left is not entered.
+void RemoveTree(const std::wstring& folder) {
   WIN32_FIND_DATAW found;
   UniqueFind find(FindFirstFileW((folder + L"\\*").c_str(), &found));
   while (find) {
-    if (wcscmp(found.cFileName, L".") != 0 && wcscmp(found.cFileName, L"..") != 0)
-      names.push_back(found.cFileName);
+    const std::wstring path = folder + L"\\" + found.cFileName;
+    if (wcscmp(found.cFileName, L".") == 0 || wcscmp(found.cFileName, L"..") == 0 ||
+        (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    } else if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      RemoveTree(path);
+    } else {
+      DeleteFileW(path.c_str());
+    }
     if (!FindNextFileW(find.get(), &found)) break;
   }
-  return names;
-}
-
-// Removes a tree whose links were removed first; a link left is not entered.
-void RemoveTree(const std::wstring& folder) {
-  for (const std::wstring& name : NamesIn(folder)) {
-    const std::wstring path = folder + L"\\" + name;
-    DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-      RemoveTree(path);
-    else
-      DeleteFileW(path.c_str());
-  }
+  find.reset();
   RemoveDirectoryW(folder.c_str());
 }
 
@@ -137,6 +130,7 @@ class PlantedTree : public ::testing::Test {
     ASSERT_TRUE(CreateDirectoryW(root_.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
     CreateDirectoryW(victim_.c_str(), nullptr);
     ASSERT_TRUE(WriteBytes(victim_file_, "victim"));
+    victim_before_ = test::TreeOf(victim_);
   }
   void TearDown() override {
     for (const std::wstring& link : links_) test::RemoveUnixLink(link);
@@ -146,15 +140,16 @@ class PlantedTree : public ::testing::Test {
     ASSERT_TRUE(test::MakeUnixLink(link, target)) << "link " << Narrow(link);
     links_.push_back(link);
   }
+  // Nothing in the victim folder written, added or deleted.
   bool VictimUntouched() const {
-    return ReadBytes(victim_file_) == "victim" &&
-           NamesIn(victim_) == std::vector<std::wstring>{L"x.tmp"};
+    return test::TreeDifferences(victim_before_, test::TreeOf(victim_)).empty();
   }
 
   const std::wstring root_ = L"C:\\GuardTree";
   const std::wstring victim_ = root_ + L"\\victim";
   const std::wstring victim_file_ = victim_ + L"\\x.tmp";
   std::vector<std::wstring> links_;
+  test::FileTree victim_before_;
 };
 
 TEST_F(PlantedTree, FactsFindTheLinkOnThePath) {
@@ -182,7 +177,9 @@ TEST_F(PlantedTree, FactsFindTheLinkOnThePath) {
   for (const Case& c : cases) {
     InstallFolderFacts facts = ReadInstallFolderFacts(c.folder);
     EXPECT_EQ(ToLower(facts.link), ToLower(c.link)) << Narrow(c.folder);
-    if (c.link.empty()) EXPECT_EQ(facts.exists, c.exists) << Narrow(c.folder);
+    if (c.link.empty()) {
+      EXPECT_EQ(facts.exists, c.exists) << Narrow(c.folder);
+    }
     EXPECT_EQ(JudgeInstallFolder(facts), c.verdict) << Narrow(c.folder);
   }
   EXPECT_TRUE(VictimUntouched());
@@ -199,7 +196,9 @@ TEST_F(PlantedTree, FactsOfRealFolders) {
   EXPECT_NE(full.owner, FolderOwner::kUnknown);
   // Where the system can name an open folder, it names this one.
   EXPECT_EQ(full.final_path_read, CurrentOsFacts().final_path_by_handle);
-  if (full.final_path_read) EXPECT_TRUE(full.final_path_matches);
+  if (full.final_path_read) {
+    EXPECT_TRUE(full.final_path_matches);
+  }
 }
 
 TEST_F(PlantedTree, ProtectionStopsAtALinkInsideAndNeverFollowsIt) {
@@ -234,7 +233,7 @@ TEST_F(PlantedTree, SecuringRefusesALinkAtTheFolderOrAbove) {
   CreateDirectoryW((root_ + L"\\Apps").c_str(), nullptr);
   Link(root_ + L"\\Apps\\Vanta Security", victim_);
   Link(root_ + L"\\LinkedApps", victim_);
-  for (const std::wstring folder :
+  for (const std::wstring& folder :
        {root_ + L"\\Apps\\Vanta Security\\", root_ + L"\\LinkedApps\\Vanta Security\\"}) {
     UniqueFile hold;
     EXPECT_EQ(SecureInstallFolder(folder, &hold), kResultUnsafeInstallFolder) << Narrow(folder);

@@ -21,28 +21,26 @@
 #include "install/procedure/test_support.h"
 #include "support/run_program.h"
 #include "support/test_paths.h"
+#include "support/file_tree.h"
 #include "support/unix_link.h"
 
 namespace norvale {
 namespace {
 
-std::vector<std::wstring> NamesIn(const std::wstring& folder) {
-  std::vector<std::wstring> names;
-  WIN32_FIND_DATAW found;
-  UniqueFind find(FindFirstFileW((folder + L"\\*").c_str(), &found));
-  while (find) {
-    if (wcscmp(found.cFileName, L".") != 0 && wcscmp(found.cFileName, L"..") != 0)
-      names.push_back(found.cFileName);
-    if (!FindNextFileW(find.get(), &found)) break;
+// A folder outside the product, with one file, that no row may change: its
+// files' bytes and times, and what it holds, are compared after the run.
+class Victim {
+ public:
+  explicit Victim(const std::wstring& folder) : victim_(folder), before_(test::TreeOf(folder)) {}
+  const std::wstring& folder() const { return victim_.folder(); }
+  bool Untouched() const {
+    return victim_.Intact() && test::TreeDifferences(before_, test::TreeOf(folder())).empty();
   }
-  return names;
-}
 
-// The victim: a folder outside the product with one file, which must keep
-// its bytes and stay alone.
-bool Untouched(const test::Victim& victim) {
-  return victim.Intact() && NamesIn(victim.folder()) == std::vector<std::wstring>{L"x.tmp"};
-}
+ private:
+  test::Victim victim_;
+  test::FileTree before_;
+};
 
 // A silent run that keeps the product recorded by the run before: an update.
 std::optional<DWORD> Update(const std::wstring& parent) {
@@ -77,7 +75,7 @@ TEST(PlantedInstallFolder, LinksAreRefusedAndNeverFollowed) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     for (const std::wstring& folder : row.folders) CreateDirectoryW(folder.c_str(), nullptr);
-    std::vector<test::Victim> victims;
+    std::vector<Victim> victims;
     for (const auto& [link, target] : row.links) {
       victims.emplace_back(target);
       ASSERT_TRUE(test::MakeUnixLink(link, target));
@@ -93,7 +91,7 @@ TEST(PlantedInstallFolder, LinksAreRefusedAndNeverFollowed) {
     EXPECT_NE(text.find(WideToUtf8(row.links.front().first) + " on the path of"),
               std::string::npos)
         << text;
-    for (const test::Victim& victim : victims) EXPECT_TRUE(Untouched(victim)) << WideToUtf8(victim.folder());
+    for (const Victim& victim : victims) EXPECT_TRUE(victim.Untouched()) << WideToUtf8(victim.folder());
   }
 }
 
@@ -105,7 +103,7 @@ TEST(PlantedInstallFolder, ALinkInsideRefusesTheUpdate) {
   ASSERT_TRUE(test::FolderExists(install + L"\\i18n"));
   ASSERT_TRUE(test::RecordInstalledProduct(install));
   ASSERT_TRUE(MoveFileW((install + L"\\i18n").c_str(), L"C:\\PlantC\\i18n.kept"));
-  test::Victim victim(L"C:\\VictimC");
+  Victim victim(L"C:\\VictimC");
   ASSERT_TRUE(test::MakeUnixLink(install + L"\\i18n", victim.folder()));
   EXPECT_EQ(Update(L"C:\\PlantC"), std::optional<DWORD>(kResultUnsafeInstallFolder));
   std::string text;
@@ -117,7 +115,7 @@ TEST(PlantedInstallFolder, ALinkInsideRefusesTheUpdate) {
   EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
       << "the link is left for an administrator to remove";
   test::RemoveUnixLink(install + L"\\i18n");
-  EXPECT_TRUE(Untouched(victim));
+  EXPECT_TRUE(victim.Untouched());
 }
 
 // Nothing changes for the default folder, which only administrators can write.
