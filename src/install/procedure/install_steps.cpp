@@ -13,7 +13,7 @@
 #include "install/components/component_installers.h"
 #include "install/files/copy_transaction.h"
 #include "install/files/file_manifest.h"
-#include "install/files/folder_access.h"
+#include "install/files/install_folder_guard.h"
 #include "install/files/install_file.h"
 #include "install/files/installed_file.h"
 #include "install/files/pending_renames.h"
@@ -114,6 +114,8 @@ void CInstallProc::RunInstall() {
     RunCopySteps(shell);
   else
     LogEvent("install", L"nothing is stopped, cleaned or copied: the payload failed");
+  // A run that made the install folder and failed leaves no empty folder behind.
+  if (result_code() != kResultOk) ReleaseInstallFolder(&install_folder_hold_, &install_folder_made_);
   ReportProgress(70);
 
   if (result_code() == kResultOk) {
@@ -133,6 +135,13 @@ void CInstallProc::RunInstall() {
 void CInstallProc::RunCopySteps(CShell& shell) {
   InstallerConfig& config = Config();
   const bool update_mode = config.previous_installation;
+  // Checked again right before the copy (it may have been swapped for a link
+  // since the first check), protected whole and held open for the run.
+  if (const int code =
+          SecureInstallFolder(install_folder_, &install_folder_hold_, &install_folder_made_)) {
+    RecordFailure(code);
+    return;
+  }
   CCopyTransaction transaction(install_folder_, *reboot_flags_);
   // Without its journal the copy could not be undone: it does not begin.
   if (!transaction.Begin()) {
@@ -140,9 +149,6 @@ void CInstallProc::RunCopySteps(CShell& shell) {
     RecordFailure(kResultFileMissing);
     return;
   }
-  // A fresh install's folder lets only administrators and the system write
-  // before the first file (a seed) lands in it.
-  if (!update_mode) ProtectInstallFolder(install_folder_);
   // The seeds are changed in place: one that cannot be kept aside first
   // could not be put back, so the run ends before anything is changed.
   for (const std::wstring& seed : SeedFilePaths(install_folder_)) {
