@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "common/handle_acts.h"
 #include "common/install_log.h"
 #include "common/os_facts.h"
 #include "common/result_codes.h"
@@ -62,15 +63,8 @@ FolderOwner OwnerOf(HANDLE folder) {
 // nothing where the system cannot tell (Windows XP lacks the call).
 bool FinalPathOf(HANDLE folder, std::wstring* path) {
   if (!CurrentOsFacts().final_path_by_handle) return false;
-  using FinalPathFn = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
-  auto final_path = reinterpret_cast<FinalPathFn>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetFinalPathNameByHandleW")));
-  if (final_path == nullptr) return false;
-  std::vector<wchar_t> buffer(MAX_PATH * 2);
-  DWORD length = final_path(folder, buffer.data(), static_cast<DWORD>(buffer.size()),
-                            FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-  if (length == 0 || length >= buffer.size()) return false;
-  path->assign(buffer.data(), length);
+  *path = FinalPathOfHandle(folder);
+  if (path->empty()) return false;
   if (path->compare(0, 4, L"\\\\?\\") == 0) path->erase(0, 4);
   while (path->size() > 3 && path->back() == L'\\') path->pop_back();
   return true;
