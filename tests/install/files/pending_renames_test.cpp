@@ -15,6 +15,7 @@
 #include "install/script/script_engine.h"
 #include "support/pending_renames.h"
 #include "support/temp_folder.h"
+#include "support/unix_link.h"
 
 namespace norvale {
 namespace {
@@ -139,12 +140,9 @@ TEST_F(CleanPendingRenamesTest, DropsAndDeletesTheStaleFilesAndKeepsTheRest) {
 // was and the file outside is not deleted.
 TEST_F(CleanPendingRenamesTest, ANameThroughALinkIsNotTheProducts) {
   const std::wstring link = install_ / L"linked";
-  ASSERT_TRUE(CreateSymbolicLinkW(link.c_str(), outside_.path().c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY))
-      << GetLastError();
-  ASSERT_NE(GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+  ASSERT_TRUE(test::MakeUnixLink(link, outside_.path()));
   const std::wstring file_link = install_ / L"file_link.tmp";
-  ASSERT_TRUE(CreateSymbolicLinkW(file_link.c_str(), (outside_ / L"x.tmp").c_str(), 0))
-      << GetLastError();
+  ASSERT_TRUE(test::MakeUnixLink(file_link, outside_ / L"x.tmp"));
   PendingRenameList list;
   list.pairs = {{Nt(install_ / L"linked\\x.tmp"), L""}, {Nt(file_link), L""},
                 {Nt(install_ / L"old.TMP"), L""}};
@@ -156,8 +154,8 @@ TEST_F(CleanPendingRenamesTest, ANameThroughALinkIsNotTheProducts) {
   EXPECT_EQ(left.pairs, (std::vector<PendingRename>{list.pairs[0], list.pairs[1]}));
   EXPECT_EQ(testing_util::ReadBytes(outside_ / L"x.tmp"), "someone else's");
   EXPECT_FALSE(Exists(install_ / L"old.TMP")) << "the plain stale file still goes";
-  RemoveDirectoryW(link.c_str());
-  DeleteFileW(file_link.c_str());
+  test::RemoveUnixLink(link);
+  test::RemoveUnixLink(file_link);
 }
 
 // The elevated run asks for restart-time deletions only outside the folders
