@@ -9,6 +9,8 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -17,7 +19,9 @@
 #include "common/reg_key.h"
 #include "common/result_codes.h"
 #include "common/wstr.h"
+#include "common/unique_handle.h"
 #include "install/procedure/test_support.h"
+#include "startup/test_files.h"
 #include "support/run_program.h"
 #include "support/test_paths.h"
 
@@ -137,6 +141,85 @@ TEST(InstallerLogTest, EachRunLeavesItsStepsInOrder) {
     EXPECT_EQ(bytes.find(WideToUtf8(*mid)), std::string::npos) << c.why;
     EXPECT_EQ(bytes.find("http"), std::string::npos) << c.why;
   }
+}
+
+// The system folder as the 64-bit side sees it, where the setup's link points
+// (a 32-bit program's own "system32" is redirected elsewhere).
+std::wstring NativeSystemFile(const wchar_t* name) {
+  wchar_t windows[MAX_PATH] = {};
+  GetWindowsDirectoryW(windows, MAX_PATH);
+  BOOL wow64 = FALSE;
+  IsWow64Process(GetCurrentProcess(), &wow64);
+  return std::wstring(windows) + (wow64 ? L"\Sysnative\" : L"\System32\") + name;
+}
+
+// Log paths a standard user could have prepared in a shared folder (the
+// links come from log-links-setup.sh), a pipe and a device: each run installs
+// as if no log had been asked for, and the file behind the name is never
+// created, appended or fed.
+TEST(InstallerLogTest, RefusedLogsLeaveTheInstallAlone) {
+  ASSERT_TRUE(test::FileExists(L"C:\\Victim\\victim.txt")) << "the link fixture was made";
+  ASSERT_TRUE(test::WriteWholeFile(L"C:\\Victim\\hard.txt", "victim\n"));
+  ASSERT_TRUE(CreateHardLinkW(L"C:\\Shared logs\\hard.log", L"C:\\Victim\\hard.txt", nullptr));
+  const std::wstring pipe_name = L"\\\\.\\pipe\\norvale_log_nobody_reads";
+  // One instance, a buffer of a byte, never read: a writer stalls at once.
+  UniqueFile pipe(CreateNamedPipeW(pipe_name.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT,
+                                   1, 1, 1, 0, nullptr));
+  ASSERT_TRUE(pipe);
+  auto unchanged = [](const wchar_t* path) {
+    std::string bytes;
+    return test::ReadWholeFile(path, &bytes) && bytes == "victim\n";
+  };
+  struct Case {
+    const char* why;
+    std::wstring log;
+    std::function<bool()> victim_untouched;
+  } cases[] = {
+      {"a link into the system folder where nothing is yet", L"C:\\Shared logs\\into system.log",
+       [] { return !test::FileExists(NativeSystemFile(L"norvale_victim.log")); }},
+      {"a link onto someone else's file", L"C:\\Shared logs\\onto file.log",
+       [&] { return unchanged(L"C:\\Victim\\victim.txt"); }},
+      {"a new name in a linked folder", L"C:\\Shared logs\\linked folder\\new.log",
+       [] { return !test::FileExists(L"C:\\Victim\\new.log"); }},
+      {"a second name of someone else's file", L"C:\\Shared logs\\hard.log",
+       [&] { return unchanged(L"C:\\Victim\\hard.txt"); }},
+      {"a pipe nobody reads", pipe_name,
+       [&] {
+         DWORD available = 0;
+         return PeekNamedPipe(pipe.get(), nullptr, 0, nullptr, &available, nullptr) &&
+                available == 0;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const DWORD started = GetTickCount();
+    auto code = test::RunProgram(test::BinFile(L"Installer.exe"), L"/s /log:\"" + c.log + L"\"",
+                                 kRunLimitMs);
+    ASSERT_TRUE(code.has_value()) << "the run did not end within its bound";
+    EXPECT_EQ(*code, static_cast<DWORD>(kResultOk));
+    EXPECT_TRUE(c.victim_untouched());
+    std::printf("%s: %lu ms\n", c.why, GetTickCount() - started);
+  }
+}
+
+// A run that finds no workspace ends at its first step, and still says so.
+TEST(InstallerLogTest, RunWithoutWorkspaceWritesItsExitLine) {
+  CreateDirectoryW(kLogFolder.c_str(), nullptr);
+  const std::wstring blocker = test::TempPath() + L"temp_is_a_file";
+  ASSERT_TRUE(test::WriteWholeFile(blocker, "x"));
+  test::CommonAppDataRedirect common_app_data;
+  ASSERT_EQ(common_app_data.Point(blocker + L"\\data"), ERROR_SUCCESS);
+  const std::wstring log = kLogFolder + L"\\no workspace.log";
+  test::RunOptions options;
+  options.limit_ms = kRunLimitMs;
+  options.environment = {{L"TEMP", blocker + L"\\tmp"}, {L"TMP", blocker + L"\\tmp"}};
+  auto code = test::RunProgram(test::BinFile(L"Installer.exe"), L"/s /log:\"" + log + L"\"", options);
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, static_cast<DWORD>(kResultNoWorkspace));
+  const std::vector<LogLine> lines = ReadLog(log);
+  EXPECT_TRUE(Mentions(lines, "startup", "no workspace could be made"));
+  EXPECT_TRUE(Mentions(lines, "exit", FormatA("exit code %lu", static_cast<unsigned long>(kResultNoWorkspace))));
+  test::ClearPendingRenames();
 }
 
 }  // namespace
