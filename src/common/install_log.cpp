@@ -91,9 +91,6 @@ void ReportUnusableLog(const std::wstring& path, const std::wstring& why) {
 
 bool OpenInstallLog(const std::wstring& path) {
   if (path.empty()) return false;
-  Log& log = TheLog();
-  ScopedLock hold(log.lock);
-  if (log.file || log.finishing) return false;
   LogFileVerdict verdict = LogFileVerdict::kUse;
   UniqueFile file = OpenLogFile(path, &verdict);
   if (!file) {
@@ -104,6 +101,13 @@ bool OpenInstallLog(const std::wstring& path) {
                                 : std::wstring(LogFileVerdictText(verdict)));
     return false;
   }
+  return StartInstallLog(std::move(file));
+}
+
+bool StartInstallLog(UniqueFile file) {
+  Log& log = TheLog();
+  ScopedLock hold(log.lock);
+  if (!file || log.file || log.finishing) return false;
   log.wake.reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
   if (!log.wake) return false;
   log.file = std::move(file);

@@ -10,12 +10,17 @@
 
 #include <string>
 
+#include "common/unique_handle.h"
+
 namespace norvale {
 
 // Opens (or appends to: the elevated restart writes to the same file) the log.
 // False when it cannot be opened or is refused (see common/log_file.h); the
 // install goes on without it, and the refusal is reported to the event log.
 bool OpenInstallLog(const std::wstring& path);
+// The log on a file already opened and judged; false when a log is already
+// open or the writer cannot start.
+bool StartInstallLog(UniqueFile file);
 // Writes what is queued and closes the log, waiting at most `limit_ms` for
 // the file; lines logged afterwards are not written. Last thing of a run.
 void FinishInstallLog(DWORD limit_ms);

@@ -9,11 +9,13 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/reg_key.h"
@@ -150,22 +152,64 @@ std::wstring NativeSystemFile(const wchar_t* name) {
   GetWindowsDirectoryW(windows, MAX_PATH);
   BOOL wow64 = FALSE;
   IsWow64Process(GetCurrentProcess(), &wow64);
-  return std::wstring(windows) + (wow64 ? L"\Sysnative\" : L"\System32\") + name;
+  return std::wstring(windows) + (wow64 ? L"\\Sysnative\\" : L"\\System32\\") + name;
 }
 
+// A named pipe's server that accepts one client after another and counts the
+// bytes they send.
+class PipeListener {
+ public:
+  explicit PipeListener(std::wstring name) : name_(std::move(name)) {
+    pipe_.reset(CreateNamedPipeW(name_.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
+                                 4096, 4096, 0, nullptr));
+    if (pipe_) reader_ = std::thread([this] { Serve(); });
+  }
+  ~PipeListener() {
+    if (!reader_.joinable()) return;
+    stop_ = true;
+    // A client of our own releases the wait for the next one.
+    UniqueFile wake(CreateFileW(name_.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    wake.reset();
+    reader_.join();
+  }
+  bool listening() const { return pipe_.valid(); }
+  const std::wstring& name() const { return name_; }
+  unsigned long Received() const { return received_; }
+
+ private:
+  void Serve() {
+    while (!stop_) {
+      if (!ConnectNamedPipe(pipe_.get(), nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) break;
+      char buffer[4096];
+      DWORD read = 0;
+      while (ReadFile(pipe_.get(), buffer, sizeof(buffer), &read, nullptr) && read != 0)
+        received_ += read;
+      DisconnectNamedPipe(pipe_.get());
+    }
+  }
+
+  std::wstring name_;
+  UniqueFile pipe_;
+  std::atomic<unsigned long> received_{0};
+  std::atomic<bool> stop_{false};
+  std::thread reader_;
+};
+
 // Log paths a standard user could have prepared in a shared folder (the
-// links come from log-links-setup.sh), a pipe and a device: each run installs
+// links come from log-links-setup.sh) and a named pipe: each run installs
 // as if no log had been asked for, and the file behind the name is never
 // created, appended or fed.
 TEST(InstallerLogTest, RefusedLogsLeaveTheInstallAlone) {
+  // The rolled-back run above leaves a folder in the uninstaller's place.
+  RemoveDirectoryW(L"C:\\Logged\\Vanta Security\\Uninstall.exe");
   ASSERT_TRUE(test::FileExists(L"C:\\Victim\\victim.txt")) << "the link fixture was made";
   ASSERT_TRUE(test::WriteWholeFile(L"C:\\Victim\\hard.txt", "victim\n"));
   ASSERT_TRUE(CreateHardLinkW(L"C:\\Shared logs\\hard.log", L"C:\\Victim\\hard.txt", nullptr));
-  const std::wstring pipe_name = L"\\\\.\\pipe\\norvale_log_nobody_reads";
-  // One instance, a buffer of a byte, never read: a writer stalls at once.
-  UniqueFile pipe(CreateNamedPipeW(pipe_name.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT,
-                                   1, 1, 1, 0, nullptr));
-  ASSERT_TRUE(pipe);
+  // A pipe server of the test that takes in whatever a client sends: under
+  // Wine a write to a full pipe does not wait, so what shows a log written
+  // to a pipe is what arrives.
+  PipeListener pipe(L"\\\\.\\pipe\\norvale_log_pipe");
+  ASSERT_TRUE(pipe.listening());
   auto unchanged = [](const wchar_t* path) {
     std::string bytes;
     return test::ReadWholeFile(path, &bytes) && bytes == "victim\n";
@@ -183,12 +227,7 @@ TEST(InstallerLogTest, RefusedLogsLeaveTheInstallAlone) {
        [] { return !test::FileExists(L"C:\\Victim\\new.log"); }},
       {"a second name of someone else's file", L"C:\\Shared logs\\hard.log",
        [&] { return unchanged(L"C:\\Victim\\hard.txt"); }},
-      {"a pipe nobody reads", pipe_name,
-       [&] {
-         DWORD available = 0;
-         return PeekNamedPipe(pipe.get(), nullptr, 0, nullptr, &available, nullptr) &&
-                available == 0;
-       }},
+      {"a named pipe", pipe.name(), [&] { return pipe.Received() == 0; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
