@@ -135,7 +135,9 @@ UniqueFile OpenLogFile(const std::wstring& path, LogFileVerdict* verdict) {
     if (GetLastError() != ERROR_FILE_NOT_FOUND) return UniqueFile();
     // Only into a folder that is where its name says; a name that is taken
     // though nothing could be opened there is a link that leads nowhere.
-    if (!FolderReachedByName(FolderOf(full))) {
+    std::wstring folder = FolderOf(full);
+    if (folder.size() == 2 && folder[1] == L':') folder += L'\\';  // "C:" alone is C:'s current folder
+    if (!FolderReachedByName(folder)) {
       *verdict = LogFileVerdict::kLink;
       return UniqueFile();
     }

@@ -100,6 +100,20 @@ TEST(LogFile, RealOpensTakeOnlyPlainFiles) {
       {L"NUL", LogFileVerdict::kNotADiskFile, false},
       {pipe_name, LogFileVerdict::kNotADiskFile, false},
   };
+  // A new log at a drive's root, while this process works in another folder
+  // of that drive.
+  const std::wstring at_root = L"C:\\norvale log at the root.log";
+  DeleteFileW(at_root.c_str());
+  wchar_t previous[MAX_PATH] = {};
+  GetCurrentDirectoryW(MAX_PATH, previous);
+  ASSERT_TRUE(SetCurrentDirectoryW(scratch.path().c_str()));
+  {
+    LogFileVerdict verdict = LogFileVerdict::kLink;
+    EXPECT_TRUE(OpenLogFile(at_root, &verdict).valid());
+    EXPECT_EQ(verdict, LogFileVerdict::kUse);
+  }
+  SetCurrentDirectoryW(previous);
+  DeleteFileW(at_root.c_str());
   for (const Row& row : rows) {
     LogFileVerdict verdict = LogFileVerdict::kUse;
     UniqueFile file = OpenLogFile(row.path, &verdict);
