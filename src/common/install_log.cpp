@@ -13,7 +13,7 @@
 namespace norvale {
 namespace {
 
-// About a thousand lines: far more than a run writes between two writes of a
+// A few thousand lines: far more than a run writes between two writes of a
 // working disk, little enough to keep.
 constexpr size_t kQueueLimitBytes = 256 * 1024;
 
