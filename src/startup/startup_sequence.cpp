@@ -51,6 +51,10 @@
 namespace norvale {
 namespace {
 
+// How long the end of a run waits for the log's last lines to reach a slow
+// file; a file that takes longer loses them rather than holding up the end.
+constexpr DWORD kLogFinishMs = 5000;
+
 // What the run holds between start-up and its end; every early exit after
 // the workspace exists still schedules it for deletion and lets the rest go.
 struct Run {
@@ -72,6 +76,7 @@ struct Run {
     if (ole) OleUninitialize();
     if (com) CoUninitialize();
     ole = com = false;
+    FinishInstallLog(kLogFinishMs);
     return code;
   }
 };
@@ -199,9 +204,9 @@ int RunInstaller(HINSTANCE, const wchar_t* command_line, int show) {
   DWORD temp_length = GetTempPathW(MAX_PATH, temp);
   if (temp_length != 0 && temp_length < MAX_PATH) {
     int code = PrepareRun(temp, command_line, &run);
-    // A workspace that could not be filled is not removed: nothing was made
-    // that would need it, and the first one is already scheduled.
-    if (code == kResultNoWorkspace) return code;
+    // A workspace that could not be filled is not the run's (Leave removes
+    // none): nothing was made that would need it, and the first one is
+    // already scheduled.
     if (code != kResultOk) return run.Leave(code);
   }
 

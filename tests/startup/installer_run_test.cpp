@@ -408,15 +408,20 @@ TEST(InstallerImage, ImportsOnlyWhatWindowsXpExportsByName) {
   }
 }
 
-// Windows' own KnownDLLs (always taken from the system folder) and the common
-// controls, which the manifest binds to the system's side-by-side copy.
-// Anything else in the import table would be looked up beside the program
-// first, before any of its code runs.
+// The libraries Windows takes from the system folder on every version the
+// installer runs on, Windows XP to 11: the KnownDLLs that every one of them
+// lists (later Windows no longer lists urlmon.dll, wininet.dll and
+// version.dll; imm32.dll, psapi.dll and setupapi.dll joined only with Vista),
+// and msvcrt.dll, shlwapi.dll and ws2_32.dll, which Vista and later list and
+// which XP maps as libraries its listed ones import (ole32.dll, shell32.dll,
+// wldap32.dll). Anything else in the import table would be looked up beside
+// the program first, before any of its code runs; the program loads it from
+// the system folder itself once it has restricted the search.
 TEST(InstallerImage, ImportsOnlyLibrariesWindowsTakesFromTheSystemFolder) {
   const char* const protected_libraries[] = {
-      "advapi32.dll", "comdlg32.dll", "gdi32.dll",  "imagehlp.dll", "imm32.dll",  "kernel32.dll",
-      "msvcrt.dll",   "ole32.dll",    "oleaut32.dll", "psapi.dll",  "rpcrt4.dll", "setupapi.dll",
-      "shell32.dll",  "shlwapi.dll",  "urlmon.dll", "user32.dll",   "wininet.dll", "ws2_32.dll"};
+      "advapi32.dll", "comdlg32.dll", "gdi32.dll",  "imagehlp.dll", "kernel32.dll", "msvcrt.dll",
+      "ole32.dll",    "oleaut32.dll", "rpcrt4.dll", "shell32.dll",  "shlwapi.dll",  "user32.dll",
+      "wldap32.dll",  "ws2_32.dll"};
   const std::vector<std::string> libraries = ImportedLibraries(InstallerPath());
   ASSERT_FALSE(libraries.empty()) << "import table read";
   for (const std::string& library : libraries) {
@@ -473,7 +478,8 @@ class PlantedLibraries : public ::testing::Test {
   // Not version.dll: Wine's own user32.dll imports it (Windows' does not), so
   // under Wine it is loaded with user32.dll before the program runs; the
   // import-table test keeps it out of the program's own imports.
-  static constexpr const wchar_t* kNames[] = {L"netapi32.dll", L"uxtheme.dll", L"gdiplus.dll"};
+  static constexpr const wchar_t* kNames[] = {L"netapi32.dll", L"uxtheme.dll", L"gdiplus.dll",
+                                              L"urlmon.dll"};
   static constexpr const wchar_t* kOverridesKey =
       L"Software\\Wine\\AppDefaults\\Installer.exe\\DllOverrides";
   RegKey overrides_;
