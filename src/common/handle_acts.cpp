@@ -57,14 +57,22 @@ NtSetInformationFileFn NtSetInformation() {
 
 }  // namespace
 
-std::wstring FinalPathOfHandle(HANDLE file) {
+namespace {
+GetFinalPathFn FinalPathCall() {
   static const GetFinalPathFn get_final =
       Lookup<GetFinalPathFn>(L"kernel32.dll", "GetFinalPathNameByHandleW");
+  return get_final;
+}
+}  // namespace
+
+bool FinalPathsKnown() { return FinalPathCall() != nullptr; }
+
+std::wstring FinalPathOfHandle(HANDLE file, DWORD flags) {
+  const GetFinalPathFn get_final = FinalPathCall();
   if (get_final == nullptr) return std::wstring();
   std::wstring name(MAX_PATH, L'\0');
   for (int attempt = 0; attempt < 2; ++attempt) {
-    const DWORD n = get_final(file, &name[0], static_cast<DWORD>(name.size()),
-                              FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    const DWORD n = get_final(file, &name[0], static_cast<DWORD>(name.size()), flags);
     if (n == 0) return std::wstring();
     if (n < name.size()) {
       name.resize(n);

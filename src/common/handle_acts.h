@@ -15,7 +15,10 @@ namespace norvale {
 // ("\\?\C:\..." form). Empty where the system cannot say (Windows XP has no
 // such call) or the call failed: a caller proving a place takes that as "not
 // proven".
-std::wstring FinalPathOfHandle(HANDLE file);
+std::wstring FinalPathOfHandle(HANDLE file,
+                               DWORD flags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+// Whether this system names handles at all (not on Windows XP).
+bool FinalPathsKnown();
 
 // Marks the open `file` (opened with DELETE access) for deletion when its
 // last handle closes: the file that was checked is the one deleted, whatever

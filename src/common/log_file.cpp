@@ -4,6 +4,7 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include "common/handle_acts.h"
 #include "common/process_user.h"
 #include "common/wstr.h"
 
@@ -46,10 +47,7 @@ std::wstring BelowRoot(const std::wstring& full, std::wstring* root) {
 // tell (Windows XP has no final paths) only the handle's own attributes
 // speak; a path it cannot compare counts as elsewhere.
 bool ReachedByName(HANDLE handle, const std::wstring& full, DWORD volume_serial) {
-  using FinalPathFn = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
-  static const auto final_path = reinterpret_cast<FinalPathFn>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetFinalPathNameByHandleW")));
-  if (!final_path) return true;
+  if (!FinalPathsKnown()) return true;
   std::wstring root;
   const std::wstring below = BelowRoot(full, &root);
   if (below.empty()) return false;
@@ -57,9 +55,8 @@ bool ReachedByName(HANDLE handle, const std::wstring& full, DWORD volume_serial)
   if (!GetVolumeInformationW(root.c_str(), nullptr, 0, &serial, nullptr, nullptr, nullptr, 0) ||
       serial != volume_serial)
     return false;
-  wchar_t found[MAX_PATH * 4];
-  DWORD n = final_path(handle, found, MAX_PATH * 4, kVolumeNameNone);
-  return n != 0 && n < MAX_PATH * 4 && EqualsNoCase(std::wstring(found, n), below);
+  const std::wstring found = FinalPathOfHandle(handle, kVolumeNameNone);
+  return !found.empty() && EqualsNoCase(found, below);
 }
 
 bool FolderReachedByName(const std::wstring& folder) {
