@@ -397,7 +397,9 @@ TEST(InstallerImage, ImportsOnlyWhatWindowsXpExportsByName) {
       {"kernel32.dll", {"GetTickCount64", "InitializeSRWLock", "AcquireSRWLockExclusive",
                         "InitializeConditionVariable", "SleepConditionVariableCS",
                         "InitOnceExecuteOnce", "InterlockedCompareExchange64",
-                        "GetFileInformationByHandleEx", "QueryFullProcessImageNameW"}},
+                        "GetFileInformationByHandleEx", "QueryFullProcessImageNameW",
+                        "GetFinalPathNameByHandleW", "SetFileInformationByHandle",
+                        "CreateSymbolicLinkW", "GetVolumeInformationByHandleW", "CancelIoEx"}},
       {"advapi32.dll", {"RegDeleteTreeW", "RegDeleteKeyExW", "RegGetValueW"}},
   };
   ASSERT_FALSE(NamedImports(InstallerPath(), "kernel32.dll").empty()) << "import table read";
