@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -276,11 +277,24 @@ TEST(InstallerRun, UnwritableTemporaryFolderFallsBackThenFails) {
   EXPECT_EQ(RunInstaller(L"", bad_temp), 103u) << "also before any window";
 }
 
-size_t ScheduledWorkspaceCount() {
+// The workspace folders in the temporary folder: each run makes one and
+// leaves it to that folder's own clean-up.
+std::set<std::wstring> Workspaces() {
+  std::set<std::wstring> names;
+  WIN32_FIND_DATAW found = {};
+  HANDLE find = FindFirstFileW((TempPath() + L"*_base").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) names.insert(found.cFileName);
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+  return names;
+}
+
+// How many of them are not in `before`.
+size_t NewWorkspaceCount(const std::set<std::wstring>& before) {
   size_t count = 0;
-  for (const auto& source : PendingDeletions())
-    count += source.size() > 15 &&
-             _wcsicmp(source.c_str() + source.size() - 15, L"Devavirozir.dll") == 0;
+  for (const std::wstring& name : Workspaces()) count += before.count(name) == 0;
   return count;
 }
 
@@ -312,11 +326,12 @@ TEST(InstallerRun, ShellRecordsOfTheProgramAreCleaned) {
   ASSERT_EQ(mui.WriteString(friendly.c_str(), L"Installer Module"), ERROR_SUCCESS);
 
   // The layer is removed and the program starts itself again, then ends with 0.
+  const std::set<std::wstring> before = Workspaces();
   EXPECT_EQ(RunInstaller(L"/s"), 0u);
   EXPECT_FALSE(layers.HasValue(path.c_str()));
-  // The second start makes its own workspace, which is scheduled too.
-  for (int i = 0; i < 150 && ScheduledWorkspaceCount() < 2; ++i) Pump();  // answers the second start
-  EXPECT_EQ(ScheduledWorkspaceCount(), 2u) << "the program started again";
+  // The second start makes a workspace of its own beside the first's.
+  for (int i = 0; i < 150 && NewWorkspaceCount(before) < 2; ++i) Pump();  // answers the second start
+  EXPECT_EQ(NewWorkspaceCount(before), 2u) << "the program started again";
   // The display-name clean-up is for systems whose major version is above 5
   // and minor version above 1: Windows 7 (6.1, the test prefix) is not one.
   OSVERSIONINFOW version = {sizeof(version)};

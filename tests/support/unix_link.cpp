@@ -48,8 +48,9 @@ bool RunUnix(const std::wstring& program, const std::wstring& arguments) {
 bool WaitForAttributes(const std::wstring& path, bool present) {
   for (int i = 0; i < 250; ++i) {
     DWORD attributes = EntryAttributes(path);
-    bool link = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-    if (present ? link : attributes == INVALID_FILE_ATTRIBUTES) return true;
+    // Wine shows a link to a folder as a reparse point, one to a file as the
+    // file itself: the name being there is what both have.
+    if ((attributes != INVALID_FILE_ATTRIBUTES) == present) return true;
     Sleep(20);
   }
   return false;

@@ -9,7 +9,8 @@
 namespace norvale::test {
 
 // Makes `link` (which must not exist; its parent must) point at the folder or
-// file `target`. True once the link shows as a reparse point.
+// file `target`. True once the link is there (one to a folder shows as a
+// reparse point; Wine shows one to a file as that file).
 bool MakeUnixLink(const std::wstring& link, const std::wstring& target);
 
 // Removes the link itself, never what it points at (Wine's RemoveDirectoryW

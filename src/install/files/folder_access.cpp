@@ -11,6 +11,10 @@
 namespace norvale {
 namespace {
 
+// MAX_PATH less an 8.3 file name and its separator: the first length
+// CreateDirectoryW refuses.
+constexpr size_t kFolderNameLimit = MAX_PATH - 12;
+
 std::wstring WithoutTrailingSlash(std::wstring path) {
   while (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
   return path;
@@ -117,6 +121,13 @@ ProtectOutcome ProtectTree(const std::wstring& folder, const InstallFolderDescri
 bool CreateProtectedFolderTree(const std::wstring& folder, std::vector<std::wstring>* made) {
   const std::wstring path = WithoutTrailingSlash(folder);
   if (path.empty()) return false;
+  // Windows makes no folder this long (without the "\\?\" form), and one
+  // that long could hold no product file. Checked here rather than left to
+  // the system: Wine makes such folders.
+  if (path.size() >= kFolderNameLimit) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
   InstallFolderDescriptor descriptor;
   if (!descriptor.valid()) return false;
   SECURITY_ATTRIBUTES attributes = {sizeof(attributes), descriptor.descriptor(), FALSE};
