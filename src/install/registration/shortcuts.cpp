@@ -12,6 +12,7 @@
 #include "config/installer_config.h"
 #include "install/procedure/install_steps.h"
 #include "install/script/script_engine.h"
+#include "productlib/product_files.h"
 
 namespace norvale {
 namespace {
@@ -93,7 +94,7 @@ void WriteUninstallEntry(const std::wstring& install_folder, const UninstallText
     return;
   WriteText(key, L"Edition", L"Professional");
   WriteText(key, L"DisplayIcon", install_folder + L"\\VIRiziRozo.exe");
-  WriteText(key, L"UninstallString", CombinePath(install_folder, L"Uninstall.exe"));
+  WriteText(key, L"UninstallString", CombinePath(install_folder, product_file::kUninstaller));
   WriteText(key, L"DisplayName", texts.title);
   WriteText(key, L"InstallLocation", install_folder);
   WriteText(key, L"Publisher", texts.publisher);
@@ -140,7 +141,7 @@ void CreateShortcutsAndUninstallEntry(const std::wstring& install_folder, CShell
   }
   const std::wstring uninstall_name = config.GetText(L"lnk2");
   if (!menu.empty() && !uninstall_name.empty())
-    CreateShortcut(CombinePath(install_folder, L"Uninstall.exe"), JoinPath(menu, uninstall_name),
+    CreateShortcut(CombinePath(install_folder, product_file::kUninstaller), JoinPath(menu, uninstall_name),
                    nullptr, 0);
 
   WriteUninstallEntry(install_folder,
