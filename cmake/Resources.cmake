@@ -49,6 +49,10 @@ else()
   set(NORVALE_VERSION_HEADER ${CMAKE_SOURCE_DIR}/src/resources/version.h)
 endif()
 if(NORVALE_PRODUCT_DROP)
+  # The same sources, folder, version and keys give the same bytes in any
+  # build folder: no link time in the PE headers, no build paths in the code.
+  add_link_options(-Wl,--no-insert-timestamp)
+  add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${CMAKE_SOURCE_DIR}=src;-ffile-prefix-map=${CMAKE_BINARY_DIR}=build>")
   set(NORVALE_PAYLOAD_DIR ${CMAKE_BINARY_DIR}/release)
   set(NORVALE_PAYLOAD_ARCHIVE ${NORVALE_PAYLOAD_DIR}/product.7z)
   set(NORVALE_PAYLOAD_MANIFEST ${NORVALE_PAYLOAD_DIR}/file_manifest.ini)

@@ -50,7 +50,11 @@ if [ -e "$out" ] && [ -n "$(ls -A "$out" 2>/dev/null)" ]; then
   echo "release: $out is not empty; a release is written only into a new folder" >&2
   exit 1
 fi
-options=(-DNORVALE_BUILD_TESTS=OFF -DNORVALE_PRODUCT_DROP="$product" -DNORVALE_RELEASE_VERSION="$version")
+# The signing time: SOURCE_DATE_EPOCH when given, else the sources' last
+# commit, so that a second run gives the same bytes.
+epoch=${SOURCE_DATE_EPOCH:-$(git -C "$top" log -1 --format=%ct 2>/dev/null || true)}
+options=(-DNORVALE_BUILD_TESTS=OFF -DNORVALE_PRODUCT_DROP="$product" -DNORVALE_RELEASE_VERSION="$version"
+         -DNORVALE_SOURCE_DATE_EPOCH="$epoch")
 for pair in "config:NORVALE_CONFIG_INI" "script:NORVALE_MAINTENANCE_SCRIPT" \
             "keys:NORVALE_SIGNING_KEYS_DIR" "pfx:NORVALE_AUTHENTICODE_PFX" \
             "pfx_pass:NORVALE_AUTHENTICODE_PASSWORD_FILE"; do
