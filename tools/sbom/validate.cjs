@@ -1,4 +1,4 @@
-// Validates each CycloneDX JSON file against the schema of the spec version
+// Validates each CycloneDX JSON file against the schema of the CycloneDX version
 // it declares; prints the schema's complaints and exits 1 on any.
 const fs = require('fs');
 const { Spec, Validation } = require('@cyclonedx/cyclonedx-library');

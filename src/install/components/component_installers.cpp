@@ -137,10 +137,11 @@ bool InstallSbMonitor(const std::wstring& folder) {
   }
   if (ComponentPath(folder, product_file::kSandboxMonitor).empty()) return false;
   const char* entry = IsWindows64() ? "InstallEx64" : "InstallEx32";
-  CallComponent<SbMonitorInstallFn>(folder, product_file::kSandboxMonitor, entry, [](SbMonitorInstallFn install) {
-    install();
-    return true;
-  });
+  CallComponent<SbMonitorInstallFn>(folder, product_file::kSandboxMonitor, entry,
+                                    [](SbMonitorInstallFn install) {
+                                      install();
+                                      return true;
+                                    });
   return true;
 }
 

@@ -43,7 +43,8 @@ bool HasFourByteValue(const wchar_t* subkey, const wchar_t* name) {
 }  // namespace
 
 std::wstring TrayProgramFor(const OsFacts& os) {
-  return os.major > 5 && os.minor > 1 ? product_file::kTrayProgram : product_file::kLegacyTrayProgram;
+  return os.major > 5 && os.minor > 1 ? product_file::kTrayProgram
+                                       : product_file::kLegacyTrayProgram;
 }
 
 void SetAppPath(const std::wstring& install_folder, const wchar_t* relative_file) {

@@ -141,8 +141,8 @@ void CreateShortcutsAndUninstallEntry(const std::wstring& install_folder, CShell
   }
   const std::wstring uninstall_name = config.GetText(L"lnk2");
   if (!menu.empty() && !uninstall_name.empty())
-    CreateShortcut(CombinePath(install_folder, product_file::kUninstaller), JoinPath(menu, uninstall_name),
-                   nullptr, 0);
+    CreateShortcut(CombinePath(install_folder, product_file::kUninstaller),
+                   JoinPath(menu, uninstall_name), nullptr, 0);
 
   WriteUninstallEntry(install_folder,
                       {config.GetText(L"title"), config.GetText(L"publisher"),
