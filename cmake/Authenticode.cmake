@@ -37,6 +37,12 @@ else()
     COMMENT "Development Authenticode certificate in ${_dev}"
     VERBATIM)
 endif()
+# A fixed signing time makes the signature the same bytes on every run with
+# the same key (a reproducible release).
+set(NORVALE_SOURCE_DATE_EPOCH "" CACHE STRING "Signing time in seconds since 1970 (empty: the time of signing)")
+if(NORVALE_SOURCE_DATE_EPOCH)
+  list(APPEND _key_args --time ${NORVALE_SOURCE_DATE_EPOCH})
+endif()
 if(NORVALE_AUTHENTICODE_PASSWORD_FILE)
   list(APPEND _key_args --pass-file ${NORVALE_AUTHENTICODE_PASSWORD_FILE})
 endif()

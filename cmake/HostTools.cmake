@@ -2,7 +2,7 @@
 # project of their own under tools/, built before anything that uses them.
 include(ExternalProject)
 set(NORVALE_HOST_BIN ${CMAKE_BINARY_DIR}/host)
-set(NORVALE_HOST_TOOLS amzlpack vxsign vximagefuzz sommarkupfuzz)  # one entry per tools/<name>/
+set(NORVALE_HOST_TOOLS amzlpack vxsign vximagefuzz sommarkupfuzz productfiles)  # one entry per tools/<name>/
 set(_host_byproducts)
 foreach(tool ${NORVALE_HOST_TOOLS})
   list(APPEND _host_byproducts ${NORVALE_HOST_BIN}/${tool})

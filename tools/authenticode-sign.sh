@@ -7,6 +7,7 @@
 # break Authenticode.
 #
 # Usage: authenticode-sign.sh FILE KEY-OPTIONS... [--pass-file F] [--timestamp URL]
+#                             [--time UNIX-TIME]   (the signing time; default now)
 #   KEY-OPTIONS: --certs PEM --key PEM               (development certificate)
 #                --pkcs12 PFX                         (production file)
 #                --pkcs11-module SO --certs PEM --key pkcs11:URI
@@ -23,6 +24,7 @@ while [ $# -gt 0 ]; do
     --pkcs11-module) args+=(-pkcs11module "$2"); shift 2 ;;
     --pass-file) args+=(-readpass "$2"); shift 2 ;;
     --timestamp) [ -n "$2" ] && args+=(-ts "$2"); shift 2 ;;
+    --time) [ -n "$2" ] && args+=(-time "$2"); shift 2 ;;
     *) echo "authenticode-sign: unknown option $1" >&2; exit 2 ;;
   esac
 done

@@ -150,6 +150,28 @@ def prune(staging, entries):
             os.utime(root, (FIXED_MTIME, FIXED_MTIME))
 
 
+def pack_folder(sevenzip, threads, staging, archive):
+    """Packs the whole of the staging folder, its entries in sorted order."""
+    temp = archive + ".tmp"
+    if os.path.exists(temp):
+        os.remove(temp)
+    # Level 9 in 8 MB LZMA2 chunks: the chunks let the extraction library
+    # decode on both cores (the payload makes eight of them). 4 MB chunks:
+    # 152 KB (0.6 %) larger and 11 MB less decoder memory; 16 MB: only 12 KB
+    # smaller than 8 MB. Level 9 against level 5 in the same chunks: 210 KB
+    # (0.8 %) smaller, decoded at least as fast (its BCJ2 filter gives the
+    # code less to decode), 4 s more of the build's processor time. The size
+    # is what keeps Installer.exe within 1.10 times the NSIS installer of the
+    # same files, with the skin's sets for high-DPI screens in it.
+    command = [sevenzip, "a", "-t7z", "-mx=9", "-m0=lzma2:c=8m", "-ms=on",
+               "-mmt=%d" % threads, "-mtc=off", "-mta=off", "-bd", "-bso0", "-bsp0",
+               temp] + sorted(os.listdir(staging))
+    result = subprocess.run(command, cwd=staging)
+    if result.returncode != 0:
+        fail("%s failed with exit code %d" % (sevenzip, result.returncode))
+    os.replace(temp, archive)
+
+
 def pack(args):
     entries = layout_entries()
     images = read_images(args.images)
@@ -164,24 +186,7 @@ def pack(args):
             fail("%s is missing from %s" % (rel, args.staging))
     prune(args.staging, entries)
 
-    temp = args.archive + ".tmp"
-    if os.path.exists(temp):
-        os.remove(temp)
-    # Level 9 in 8 MB LZMA2 chunks: the chunks let the extraction library
-    # decode on both cores (the payload makes eight of them). 4 MB chunks:
-    # 152 KB (0.6 %) larger and 11 MB less decoder memory; 16 MB: only 12 KB
-    # smaller than 8 MB. Level 9 against level 5 in the same chunks: 210 KB
-    # (0.8 %) smaller, decoded at least as fast (its BCJ2 filter gives the
-    # code less to decode), 4 s more of the build's processor time. The size
-    # is what keeps Installer.exe within 1.10 times the NSIS installer of the
-    # same files, with the skin's sets for high-DPI screens in it.
-    command = [args.sevenzip, "a", "-t7z", "-mx=9", "-m0=lzma2:c=8m", "-ms=on",
-               "-mmt=%d" % args.threads, "-mtc=off", "-mta=off", "-bd", "-bso0", "-bsp0",
-               temp] + sorted(os.listdir(args.staging))
-    result = subprocess.run(command, cwd=args.staging)
-    if result.returncode != 0:
-        fail("%s failed with exit code %d" % (args.sevenzip, result.returncode))
-    os.replace(temp, args.archive)
+    pack_folder(args.sevenzip, args.threads, args.staging, args.archive)
 
 
 def main():

@@ -10,6 +10,7 @@
 #include "common/critical_section.h"
 #include "common/unique_handle.h"
 #include "productlib/product_abi.h"
+#include "productlib/product_files.h"
 
 namespace norvale {
 
@@ -25,10 +26,10 @@ void* ExportBlockEntry(const ExportBlock& block, bool loaded, DWORD index);
 
 // The libraries, each naming its file.
 struct CDevavirOzirExportFuncs {
-  static constexpr wchar_t kFileName[] = L"Devavirozir.dll";
+  static constexpr const wchar_t* kFileName = product_file::kBaseLibrary;
 };
 struct CNorvaleUtilExportFuncs {
-  static constexpr wchar_t kFileName[] = L"Norvaleutil.dll";
+  static constexpr const wchar_t* kFileName = product_file::kUtilLibrary;
 };
 struct CNorvaleConfExportFuncs {
   static constexpr wchar_t kFileName[] = L"NorvaleConf.dll";

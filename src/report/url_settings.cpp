@@ -7,6 +7,7 @@
 #include "common/wstr.h"
 #include "productlib/product_abi.h"
 #include "productlib/product_resources.h"
+#include "productlib/product_files.h"
 
 namespace norvale {
 namespace {
@@ -16,19 +17,20 @@ std::wstring& Base() {
   return base;
 }
 
-constexpr wchar_t kLocaleFile[] = L"UrlSettings.dll.locale";
+constexpr const wchar_t* kLocaleFile = product_file::kUrlSettingsName;
 
 std::wstring FindLocaleFile(const std::wstring& product_folder) {
   wchar_t language_folder[kLanguageFolderChars] = {};
   // Freed again at once: its object is already released, and keeping the
   // product's own file loaded would lock it against the update that replaces it.
-  UniqueModule i18n = LoadI18nLibrary(JoinPath(product_folder, L"i18n.dll"), language_folder);
+  UniqueModule i18n =
+      LoadI18nLibrary(JoinPath(product_folder, product_file::kLanguageLibrary), language_folder);
   language_folder[kLanguageFolderChars - 1] = L'\0';
   if (language_folder[0]) {
     std::wstring candidate = JoinPath(language_folder, kLocaleFile);
     if (IsFile(candidate)) return candidate;
   }
-  std::wstring fallback = JoinPath(product_folder, std::wstring(L"i18n\\default\\") + kLocaleFile);
+  std::wstring fallback = JoinPath(product_folder, product_file::kDefaultUrlSettings);
   return IsFile(fallback) ? fallback : std::wstring();
 }
 

@@ -10,6 +10,7 @@
 #include "productlib/public_dll_helper.h"
 #include "productlib/trusted_files.h"
 #include "report/machine_id.h"
+#include "productlib/product_files.h"
 
 namespace norvale {
 namespace {
@@ -31,7 +32,7 @@ std::wstring ReadProductFolder() {
 void ReadVersionBlock(const std::wstring& folder, ProductInfo* info) {
   info->edition = EditionFromProductName(L"");
   if (folder.empty()) return;
-  std::wstring path = JoinPath(folder, L"VXVer.dll");
+  std::wstring path = JoinPath(folder, product_file::kVersionLibrary);
   DWORD handle = 0;
   DWORD size = GetFileVersionInfoSizeW(path.c_str(), &handle);
   if (size == 0) return;

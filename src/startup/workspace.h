@@ -5,10 +5,11 @@
 #include <string>
 
 #include "common/unique_handle.h"
+#include "productlib/product_files.h"
 
 namespace norvale {
 
-constexpr wchar_t kBaseLibraryName[] = L"Devavirozir.dll";
+constexpr const wchar_t* kBaseLibraryName = product_file::kBaseLibrary;
 
 // "%08d_%08d_base" of the time in seconds since 1970 and the tick count, both
 // taken as signed 32-bit values.

@@ -4,6 +4,7 @@
 #include "common/reg_key.h"
 #include "common/wstr.h"
 #include "install/checks/version_check.h"
+#include "productlib/product_files.h"
 
 namespace norvale {
 namespace {
@@ -44,7 +45,7 @@ bool ApplyUpgradeMark(UpgradeMark mark) {
 void MarkProductForUpgradeNotice(const std::wstring& product_folder) {
   if (product_folder.empty()) return;
   std::optional<FileVersion> version =
-      ReadFixedFileVersion(JoinPath(product_folder, L"VXVer.dll"));
+      ReadFixedFileVersion(JoinPath(product_folder, product_file::kVersionLibrary));
   if (!version) return;
   ApplyUpgradeMark(UpgradeMarkFor(HIWORD(version->ms), LOWORD(version->ms)));
 }

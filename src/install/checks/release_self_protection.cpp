@@ -8,12 +8,13 @@
 #include "install/checks/os_capability.h"
 #include "install/checks/release_self_protection.h"
 #include "install/files/installed_file.h"
+#include "productlib/product_files.h"
 
 namespace norvale {
 
 bool ReleaseSelfProtection(const std::wstring& install_folder) {
   if (!IsDriverCapableOs()) return true;
-  std::wstring tool = JoinPath(install_folder, L"safemon\\NorvaleSPTool.exe");
+  std::wstring tool = JoinPath(install_folder, product_file::kSelfProtectionTool);
   DWORD attributes = GetFileAttributesW(tool.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
 

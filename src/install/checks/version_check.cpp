@@ -7,6 +7,7 @@
 #include "common/reg_key.h"
 #include "common/wstr.h"
 #include "install/checks/version_check.h"
+#include "productlib/product_files.h"
 
 namespace norvale {
 
@@ -51,7 +52,7 @@ bool CheckInstalledVersion() {
   DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
   if (n == 0 || n >= MAX_PATH) return true;
   return InstalledVersionAllows(ReadFixedFileVersion(self),
-                                ReadFixedFileVersion(folder + L"VXVer.dll"));
+                                ReadFixedFileVersion(folder + product_file::kVersionLibrary));
 }
 
 }  // namespace norvale

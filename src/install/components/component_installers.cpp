@@ -14,6 +14,7 @@
 #include "install/procedure/install_steps.h"
 #include "productlib/component_entries.h"
 #include "report/checked_calls.h"
+#include "productlib/product_files.h"
 
 namespace norvale {
 namespace {
@@ -86,7 +87,7 @@ std::wstring ComponentPath(const std::wstring& folder, const std::wstring& relat
 
 bool InstallFilterDriver(const std::wstring& folder) {
   if (IsDriverCapableOs()) {
-    CallComponent<FilterInstallFn>(folder, L"filemon\\NorvaleAvFlt.dll", "Install",
+    CallComponent<FilterInstallFn>(folder, product_file::kFilterInstaller, "Install",
                                    [](FilterInstallFn install) { return install(0) == 1; });
   }
   return KeepFilterService();
@@ -94,13 +95,13 @@ bool InstallFilterDriver(const std::wstring& folder) {
 
 bool SetupDeepScanLoader(const std::wstring& folder) {
   if (!IsDriverCapableOs() || IsWindows64()) return true;
-  return CallComponent<SetupInstallFn>(folder, L"deepscan\\qutmload.dll",
+  return CallComponent<SetupInstallFn>(folder, product_file::kDeepScanLoader,
                                        "SetupInstall",
                                        [](SetupInstallFn setup) { return setup() == 1; });
 }
 
 bool SetupDeepScanApi(const std::wstring& folder) {
-  return CallComponent<SetupInstallFn>(folder, L"deepscan\\bapi.dll", "SetupInstall",
+  return CallComponent<SetupInstallFn>(folder, product_file::kDeepScanApi, "SetupInstall",
                                        [](SetupInstallFn setup) {
                                          setup();  // its answer means nothing to the install
                                          return true;
@@ -109,12 +110,12 @@ bool SetupDeepScanApi(const std::wstring& folder) {
 
 bool InstallDriverSet(const std::wstring& folder, int kind) {
   if (!IsDriverCapableOs()) return true;
-  return CallComponent<InstallDriversFn>(folder, L"ipc\\DrvUtility.dll", "InstallDrivers",
+  return CallComponent<InstallDriversFn>(folder, product_file::kDriverUtility, "InstallDrivers",
       [kind](InstallDriversFn install) { return install(kind) == 1; });
 }
 
 bool RegisterSoftMgrService(const std::wstring& folder) {
-  std::wstring image = ComponentPath(folder, L"SoftMgr\\NorvaleSoftMgrS.dll");
+  std::wstring image = ComponentPath(folder, product_file::kSoftMgrService);
   if (image.empty()) return false;
   RegKey key;
   if (key.Create(HKEY_LOCAL_MACHINE, kSoftMgrKey, KEY_SET_VALUE) != ERROR_SUCCESS) return false;
@@ -134,12 +135,13 @@ bool InstallSbMonitor(const std::wstring& folder) {
     for (const auto& d : defaults)
       if (!settings.ReadDword(d.name)) settings.WriteDword(d.name, d.value);
   }
-  if (ComponentPath(folder, L"ipc\\sbmon.dll").empty()) return false;
+  if (ComponentPath(folder, product_file::kSandboxMonitor).empty()) return false;
   const char* entry = IsWindows64() ? "InstallEx64" : "InstallEx32";
-  CallComponent<SbMonitorInstallFn>(folder, L"ipc\\sbmon.dll", entry, [](SbMonitorInstallFn install) {
-    install();
-    return true;
-  });
+  CallComponent<SbMonitorInstallFn>(folder, product_file::kSandboxMonitor, entry,
+                                    [](SbMonitorInstallFn install) {
+                                      install();
+                                      return true;
+                                    });
   return true;
 }
 

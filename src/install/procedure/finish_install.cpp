@@ -15,12 +15,13 @@
 #include "install/procedure/install_host.h"
 #include "install/procedure/install_proc.h"
 #include "report/checked_calls.h"
+#include "productlib/product_files.h"
 
 namespace norvale {
 namespace {
 
-constexpr wchar_t kMainProgram[] = L"VIRiziRozo.exe";
-constexpr wchar_t kProtectionProxy[] = L"safemon\\SomProxy.dll";
+using product_file::kMainProgram;
+using product_file::kProtectionProxy;
 constexpr wchar_t kReadinessMutex[] = L"Global\\0FB40CC1-AFF9-441d-8D9B-9F285AD8F637__";
 
 void WaitForProduct(const ReadinessWait& wait) {

@@ -10,6 +10,7 @@
 #include "install/script/service_control.h"
 #include "productlib/trusted_files.h"
 #include "trayipc/tray_connection.h"
+#include "productlib/product_files.h"
 
 namespace norvale {
 namespace {
@@ -106,7 +107,7 @@ void InstallServices(const std::wstring& install_folder, bool update_mode,
     WaitForServiceProgramEnd(waits.kill_checks, waits.slice_ms);
   }
 
-  const wchar_t kProgram[] = L"safemon\\RIDezidaVuzizir.exe";
+  const wchar_t* const kProgram = product_file::kServiceProgram;
   const std::wstring program = JoinPath(install_folder, kProgram);
   // The program runs elevated and becomes a LocalSystem service: only the
   // file this run installed, held until the service has started from it.

@@ -7,6 +7,7 @@
 
 #include "common/reg_key.h"
 #include "common/wstr.h"
+#include "productlib/product_files.h"
 
 namespace norvale {
 namespace {
@@ -42,7 +43,8 @@ bool HasFourByteValue(const wchar_t* subkey, const wchar_t* name) {
 }  // namespace
 
 std::wstring TrayProgramFor(const OsFacts& os) {
-  return os.major > 5 && os.minor > 1 ? L"safemon\\NorvaleTray.exe" : L"safemon\\RURavuZuze.exe";
+  return os.major > 5 && os.minor > 1 ? product_file::kTrayProgram
+                                       : product_file::kLegacyTrayProgram;
 }
 
 void SetAppPath(const std::wstring& install_folder, const wchar_t* relative_file) {
@@ -57,8 +59,8 @@ void RegisterMainProgram(const std::wstring& install_folder, bool update_mode,
     run.WriteString(L"RURavuZuze",
                     L"\"" + install_folder + L"\\" + TrayProgramFor(os) + L"\" /start");
   }
-  SetAppPath(install_folder, L"VIRiziRozo.exe");
-  SetAppPath(install_folder, L"safemon\\RURavuZuze.exe");
+  SetAppPath(install_folder, product_file::kMainProgram);
+  SetAppPath(install_folder, product_file::kLegacyTrayProgram);
   WriteAppPath(L"Norvalesafe.exe", install_folder + L"\\VIRiziRozo.exe", install_folder);
   if (!os.Is64BitWindows()) SetDword(kSelfProtection, L"i18n", 1);
 

@@ -9,6 +9,7 @@
 #include "common/wstr.h"
 #include "install/files/installed_file.h"
 #include "install/registration/registration.h"
+#include "productlib/product_files.h"
 
 namespace norvale {
 namespace {
@@ -17,7 +18,7 @@ constexpr wchar_t kHandlerKey[] = L"Directory\\shellex\\ContextMenuHandlers\\SDN
 constexpr wchar_t kClassKey[] = L"CLSID\\{086F171D-5ED1-4ED2-B736-CFF3AD6A128E}";
 
 const wchar_t* ContextMenuDllName(const OsFacts& os) {
-  return os.Is64BitWindows() ? L"MenuEx64.dll" : L"MenuEx.dll";
+  return os.Is64BitWindows() ? product_file::kShellExtension64 : product_file::kShellExtension32;
 }
 
 bool StartRegsvr32(const std::wstring& dll, bool do_register) {

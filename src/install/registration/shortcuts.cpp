@@ -12,6 +12,7 @@
 #include "config/installer_config.h"
 #include "install/procedure/install_steps.h"
 #include "install/script/script_engine.h"
+#include "productlib/product_files.h"
 
 namespace norvale {
 namespace {
@@ -95,7 +96,8 @@ void WriteUninstallEntry(const std::wstring& install_folder, const UninstallText
   WriteText(key, L"DisplayIcon", install_folder + L"\\VIRiziRozo.exe");
   // A command line, quoted: Windows reads an unquoted path with blanks word by
   // word, and would start "C:\Apps\Vanta.exe" for "C:\Apps\Vanta Security\...".
-  WriteText(key, L"UninstallString", L"\"" + CombinePath(install_folder, L"Uninstall.exe") + L"\"");
+  WriteText(key, L"UninstallString",
+            L"\"" + CombinePath(install_folder, product_file::kUninstaller) + L"\"");
   WriteText(key, L"DisplayName", texts.title);
   WriteText(key, L"InstallLocation", install_folder);
   WriteText(key, L"Publisher", texts.publisher);
@@ -142,8 +144,8 @@ void CreateShortcutsAndUninstallEntry(const std::wstring& install_folder, CShell
   }
   const std::wstring uninstall_name = config.GetText(L"lnk2");
   if (!menu.empty() && !uninstall_name.empty())
-    CreateShortcut(CombinePath(install_folder, L"Uninstall.exe"), JoinPath(menu, uninstall_name),
-                   nullptr, 0);
+    CreateShortcut(CombinePath(install_folder, product_file::kUninstaller),
+                   JoinPath(menu, uninstall_name), nullptr, 0);
 
   WriteUninstallEntry(install_folder,
                       {config.GetText(L"title"), config.GetText(L"publisher"),

@@ -1,0 +1,126 @@
+#!/usr/bin/env python3
+"""The release's drop check on the stand-in product's folder: whole, it
+passes; each broken copy fails with its own line, and nothing else.
+
+Usage: check_drop_test.py RELEASE_DROP PRODUCTFILES VXSIGN KEYS STAGING VERSION_HEADER
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+release_drop, productfiles, vxsign, keys, staging, version_header = sys.argv[1:7]
+with open(version_header, encoding="utf-8") as f:
+    VERSION = re.search(r'NORVALE_VERSION_TEXT\s+"([0-9.]+)"', f.read()).group(1)
+major, minor, patch, build = (int(p) for p in VERSION.split("."))
+NEWER = "%d.%d.%d.%d" % (major, minor, patch, build + 1)
+OLDER = "%d.%d.%d.%d" % (major, minor, patch, build - 1)
+
+
+def path(drop, rel):
+    return os.path.join(drop, *rel.split("\\"))
+
+
+def replace(drop, rel, data):
+    # The fixture's files are links to the build's own: never write through them.
+    os.remove(path(drop, rel))
+    with open(path(drop, rel), "wb") as f:
+        f.write(data)
+
+
+def read(drop, rel):
+    with open(path(drop, rel), "rb") as f:
+        return f.read()
+
+
+def add(drop, rel, data=b"x"):
+    os.makedirs(os.path.dirname(path(drop, rel)), exist_ok=True)
+    with open(path(drop, rel), "wb") as f:
+        f.write(data)
+
+
+def strip_signature(drop, rel):
+    # The maker's block is the image's last 664 bytes (no certificate table).
+    data = read(drop, rel)
+    assert data[-664:-660] == b"olWc", rel + " carries no block to strip"
+    replace(drop, rel, data[:-664])
+
+
+LONG = "help\\" + "a" * 210 + ".htm"
+# (name, change to the copy, version given, patterns every problem line must
+# match, each pattern matched by at least one line)
+ROWS = [
+    ("whole stand-in", lambda d: None, VERSION, []),
+    ("missing component library", lambda d: os.remove(path(d, "ipc\\DrvUtility.dll")), VERSION,
+     [r"^ipc\\DrvUtility\.dll: missing; the installer needs it$"]),
+    ("unsigned library", lambda d: strip_signature(d, "deepscan\\bapi.dll"), VERSION,
+     [r"^deepscan\\bapi\.dll: carries no maker's signature the installer accepts$"]),
+    ("64-bit library in a 32-bit place",
+     lambda d: replace(d, "MenuEx.dll", read(d, "MenuEx64.dll")), VERSION,
+     [r"^MenuEx\.dll: is built for x64; its place wants x86$"]),
+    ("main program's version is not the release's", lambda d: None, NEWER,
+     [r"^VIRiziRozo\.exe: version %s is not the release's %s$"
+      % (re.escape(VERSION), re.escape(NEWER))]),
+    ("files newer than the release", lambda d: None, OLDER,
+     [r"^VIRiziRozo\.exe: version %s is not the release's" % re.escape(VERSION),
+      r"^safemon\\NorvaleTray\.exe: version %s is newer than the release" % re.escape(VERSION),
+      r"^[^:]+: version %s is newer than the release %s$" % (re.escape(VERSION), re.escape(OLDER))]),
+    ("name too long for the install folder", lambda d: add(d, LONG), VERSION,
+     [r"^%s: name is 219 characters; with the default install folder" % re.escape(LONG)]),
+    ("two names differing only in case", lambda d: add(d, "README.TXT"), VERSION,
+     [r"^readme\.txt: differs from README\.TXT only in case$"]),
+    ("folders differing only in case", lambda d: add(d, "Help\\extra.htm"), VERSION,
+     [r"^Help\\extra\.htm: differs from help only in case$"]),
+    ("a character the manifest cannot hold", lambda d: add(d, "config\\a[1].ini"), VERSION,
+     [r"^config\\a\[1\]\.ini: name holds '\[', '\]'"]),
+]
+
+
+def run(step, drop, version, work):
+    command = [sys.executable, release_drop, step, "--drop", drop, "--version", version,
+               "--productfiles", productfiles, "--vxsign", vxsign, "--keys", keys]
+    if step == "pack":
+        command += ["--staging", os.path.join(work, "staging"),
+                    "--manifest", os.path.join(work, "manifest.ini"),
+                    "--archive", os.path.join(work, "product.7z")]
+    return subprocess.run(command, capture_output=True, text=True)
+
+
+failures = []
+with tempfile.TemporaryDirectory() as work:
+    for name, change, version, patterns in ROWS:
+        drop = os.path.join(work, "drop")
+        # Nothing of an earlier row may stand in for this row's output.
+        for left in ("drop", "staging"):
+            shutil.rmtree(os.path.join(work, left), ignore_errors=True)
+        for left in ("manifest.ini", "product.7z"):
+            if os.path.exists(os.path.join(work, left)):
+                os.remove(os.path.join(work, left))
+        shutil.copytree(staging, drop, copy_function=os.link)
+        change(drop)
+        result = run("check", drop, version, work)
+        lines = [l for l in result.stderr.splitlines() if not l.startswith("release:")]
+        problems = []
+        if (result.returncode == 0) != (not patterns):
+            problems.append("exit code %d" % result.returncode)
+        problems += ["unexpected line: " + l for l in lines
+                     if not any(re.search(p, l) for p in patterns)]
+        problems += ["no line matches " + p for p in patterns
+                     if not any(re.search(p, l) for l in lines)]
+        if patterns:
+            # A refused folder never becomes a payload.
+            packed = run("pack", drop, version, work)
+            if packed.returncode == 0 or any(os.path.exists(os.path.join(work, f))
+                                             for f in ("manifest.ini", "product.7z", "staging")):
+                problems.append("pack wrote its output for a refused folder")
+        status = "ok" if not problems else "FAILED"
+        print("%-45s %s" % (name, status))
+        for p in problems:
+            print("    " + p)
+        if problems:
+            print("    output:\n      " + "\n      ".join(result.stderr.splitlines()[:20]))
+            failures.append(name)
+
+sys.exit(1 if failures else 0)
