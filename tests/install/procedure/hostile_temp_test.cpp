@@ -223,8 +223,10 @@ TEST(HostileTempFolder, PlantedNamesAreLeftAloneAndTheInstallUsesFreshFolders) {
                                                     INVALID_FILE_ATTRIBUTES;
   EXPECT_EQ(disturbed, 0u) << "of " << planted.names().size() << " planted folders";
 
-  // The workspace is a folder of the run's own, left for the restart; its
-  // first name was planted, so it carries a number from outside the window.
+  // The workspace is a folder of the run's own; its first name was planted,
+  // so it carries a number from outside the window. It stays for the
+  // temporary folder's own clean-up: a restart-time deletion there could be
+  // carried elsewhere by a link the user puts in its place.
   std::vector<std::wstring> workspaces;
   for (const std::wstring& name : FoldersNamed(temp, L""))
     if (name.size() > 5 && !planted.Planted(name) && name.find(L"_base") != std::wstring::npos)
@@ -241,7 +243,7 @@ TEST(HostileTempFolder, PlantedNamesAreLeftAloneAndTheInstallUsesFreshFolders) {
         << "scheduled inside a planted folder: " << WideToUtf8(source);
     scheduled |= test::Lower(source) == test::Lower(temp + workspaces[0]);
   }
-  EXPECT_TRUE(scheduled) << "the workspace is left for the restart";
+  EXPECT_FALSE(scheduled) << "the workspace in the user's temporary folder is not scheduled";
 
   // The same for the work folder, which is gone again.
   ASSERT_EQ(work_folders.size(), 1u);
