@@ -39,6 +39,7 @@ void CSomWndManager::RemoveElement(CSomWnd* element) {
     InvalidateFocusRing();
     focus_ = nullptr;
   }
+  if (default_ == element) default_ = nullptr;
   tab_order_.erase(std::remove(tab_order_.begin(), tab_order_.end(), element), tab_order_.end());
   elements_.erase(std::remove(elements_.begin(), elements_.end(), element), elements_.end());
 }
@@ -289,6 +290,7 @@ void CSomWndManager::OnHostDestroyed() {
   tab_order_.clear();
   focus_ = nullptr;
   focus_stop_ = 0;
+  default_ = nullptr;
   cues_shown_ = false;
   ReleaseAccessible();
   // Elements may be created again on a new window: stale tools would keep their

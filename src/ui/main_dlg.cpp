@@ -159,6 +159,8 @@ void CMainDlg::CreateElements() {
   SetTabOrder({&language_button_, &licence_box_, &licence_line_, &experience_box_,
                &experience_line_, &options_button_, &install_button_, &close_button_});
   SetFocusElement(&install_button_);
+  // Enter installs from the check boxes too, as a dialog's default button.
+  SetDefaultElement(&install_button_);
   NameForReaders();
 }
 

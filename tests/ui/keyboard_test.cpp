@@ -1,5 +1,5 @@
 // Installer.exe driven from the keyboard alone, with real key input on the
-// display: the focus ring shows only after the first key, Tab visits the
+// display: Enter the moment the window shows installs, the focus ring shows only after the first key, Tab visits the
 // elements in reading order (the unfolded options panel's folder button
 // after the options button) and passes over the install button while the
 // licence is not accepted, Enter installs only with it accepted, Esc folds
@@ -44,7 +44,8 @@ constexpr POINT kRightOfOptions = {552 - 10 + 1, 415};
 using Session = test::WindowSession;
 
 Session Start() {
-  return test::StartInFront(test::BinFile(L"Installer.exe"), kMainClass, kWindowLimitMs);
+  return test::StartShown(test::BinFile(L"Installer.exe"), kMainClass, test::kShadowClass,
+                          kWindowLimitMs);
 }
 
 bool RingAt(HWND main, POINT p) { return test::ClientPixel(main, p.x, p.y) == kSomFocusRingColour; }
@@ -150,6 +151,31 @@ TEST(KeyboardTest, InstallFromTheKeyboardWithTheLicenceGateHolding) {
   EXPECT_EQ(*code, static_cast<DWORD>(kResultOk));
   EXPECT_TRUE(IsDirectory(DefaultInstallFolder()));
 }
+
+// Enter after `tabs` Tabs from the start installs into the default folder.
+void ExpectEnterInstalls(int tabs) {
+  Session session = Start();
+  ASSERT_NE(session.main, nullptr) << "no main window";
+  Tabs(tabs);
+  PressKey(VK_RETURN);
+  const bool started = WaitUntil([&] { return ClientHeight(session.main) == 366; }, 10000);
+  EXPECT_TRUE(started) << "Enter did not install";
+  // A window left waiting would hold the test until its limit.
+  if (!started) TerminateProcess(session.program.process.get(), 1);
+  auto code = test::WaitForExit(session.program.process.get(), kInstallLimitMs);
+  ASSERT_TRUE(code.has_value()) << "the installer did not end";
+  EXPECT_EQ(*code, static_cast<DWORD>(kResultOk));
+  EXPECT_TRUE(IsDirectory(DefaultInstallFolder()));
+}
+
+// A person who sees the window press Enter at once: nobody brought it to
+// the front, it took the keyboard itself and its install button has it.
+TEST(KeyboardTest, EnterAtOnceInstalls) { ExpectEnterInstalls(0); }
+
+// On the ticked licence box (the close button, the language button, then the
+// box), Enter is the install button's, as a dialog's default button: it
+// neither unticks the box nor leaves the install undone.
+TEST(KeyboardTest, EnterOnTheLicenceBoxInstalls) { ExpectEnterInstalls(3); }
 
 TEST(KeyboardTest, EscAndAltF4CloseAndInstallNothing) {
   struct Row {

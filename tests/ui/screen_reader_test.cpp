@@ -35,7 +35,8 @@ constexpr DWORD kInstallLimitMs = 240000;
 using Session = test::WindowSession;
 
 Session Start() {
-  return test::StartInFront(test::BinFile(L"Installer.exe"), kMainClass, kWindowLimitMs);
+  return test::StartShown(test::BinFile(L"Installer.exe"), kMainClass, test::kShadowClass,
+                          kWindowLimitMs);
 }
 
 // The children whose names depend on the language, with each language's words.
