@@ -35,6 +35,7 @@ std::vector<CSomWndManager::AccessRef> CSomWndManager::AccessRefs() const {
   }
   std::vector<AccessRef> refs;
   for (CSomWnd* element : order) {
+    if (element->flags() & kSomUnlisted) continue;
     for (int item = 0; item < element->AccessItemCount(); ++item) refs.push_back({element, item});
   }
   return refs;

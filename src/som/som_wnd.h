@@ -19,6 +19,7 @@ enum SomWndFlags : uint32_t {
   kSomAutoSize = 1u << 1,     // the element sizes itself to its image or text
   kSomDisabled = 1u << 2,     // no mouse input, disabled look
   kSomTransparent = 1u << 3,  // the host background is painted under it first
+  kSomUnlisted = 1u << 4,     // never shown to screen readers (an unused slot)
 };
 
 class CSomWnd {
