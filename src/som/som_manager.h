@@ -167,6 +167,8 @@ class CSomWndManager : public ISomWndManager, public CSomToolTipAdpater {
     int item;
   };
   std::vector<AccessRef> AccessRefs() const;
+  // Whether the item is what holds the focus.
+  bool IsFocusItem(const AccessRef& ref, const SomAccessItem& item) const;
   LONG AccessIdOf(const CSomWnd* element, int stop) const;
   bool ProcessAccessMessage(UINT msg, WPARAM wparam, LPARAM lparam, LRESULT& result);
   void ReleaseAccessible();

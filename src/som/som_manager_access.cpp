@@ -55,8 +55,7 @@ bool CSomWndManager::AccessChild(LONG id, SomAccessItem* item, LONG* state) cons
   facts.checked = item->checked;
   facts.mixed = item->mixed;
   facts.focus_stop = item->stop >= 0;
-  facts.focused = item->stop >= 0 && ref.element == focus_ && item->stop == focus_stop_ &&
-                  host_ && GetFocus() == host_;
+  facts.focused = IsFocusItem(ref, *item) && host_ && GetFocus() == host_;
   *state = MsaaState(facts);
   return true;
 }
@@ -72,6 +71,14 @@ bool CSomWndManager::AccessChildScreenRect(LONG id, RECT* screen) const {
   return true;
 }
 
+bool CSomWndManager::IsFocusItem(const AccessRef& ref, const SomAccessItem& item) const {
+  if (ref.element != focus_) return false;
+  // An element Tab never stops at (a progress bar, a status text) holds the
+  // focus as a whole when the window puts it there for screen readers.
+  if (focus_->FocusStops() == 0) return ref.item == 0;
+  return item.stop >= 0 && item.stop == focus_stop_;
+}
+
 LONG CSomWndManager::AccessIdOf(const CSomWnd* element, int stop) const {
   const std::vector<AccessRef> refs = AccessRefs();
   for (size_t i = 0; i < refs.size(); ++i) {
@@ -85,6 +92,7 @@ LONG CSomWndManager::AccessIdOf(const CSomWnd* element, int stop) const {
 
 LONG CSomWndManager::AccessFocusChild() const {
   if (!focus_ || !host_ || GetFocus() != host_) return 0;
+  if (focus_->FocusStops() == 0) return AccessIdOf(focus_, -1);
   return AccessIdOf(focus_, focus_stop_);
 }
 

@@ -19,6 +19,7 @@
 #include "som/system_texts.h"
 #include "ui/language_switch.h"
 #include "ui/message_box.h"
+#include "ui/reader_names.h"
 #include "ui/window_colours.h"
 #include "ui/window_install_host.h"
 #include "ui/window_keys.h"
@@ -165,6 +166,8 @@ void CMainDlg::CreateElements() {
 }
 
 void CMainDlg::NameForReaders() {
+  progress_.reader_element().SetAccessName(
+      ProgressReaderName(caption_.AccessItem(0).name, Config().GetText(L"title")).c_str());
   close_button_.SetAccessName(SystemCloseText(m_hWnd).c_str());
   // The language button shows only a picture; the name beside it says what it changes.
   language_button_.SetAccessName(ActiveLanguageName().c_str());
@@ -389,6 +392,9 @@ void CMainDlg::OnInstallRequest() {
   caption_.SetVisible(true);
   progress_.SetPosition(0, Px(270));
   progress_.SetVisible(true);
+  // The focused install button is gone: a screen reader follows the focus
+  // to the bar, hears what is being installed and then its percentage.
+  SetFocusElement(&progress_.reader_element());
   Layout();
   RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
   FollowWithShadow();
@@ -429,6 +435,9 @@ void CMainDlg::ShowFinished() {
   caption_.SetText(finished.c_str());
   Layout();
   RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  // The end is told as a screen reader hears a change: the focus moves to
+  // the final text, which it reads at once.
+  SetFocusElement(&caption_);
 }
 
 void CMainDlg::OnDpiChanged(int dpi, const RECT* suggested) {

@@ -196,7 +196,16 @@ TEST_F(ScreenReaderTest, InstallByDefaultActionsAloneWithTheLicenceGateHolding) 
   ASSERT_EQ(reader.DoDefaultAction(licence.id), S_OK);
   ASSERT_TRUE(WaitUntil([&] { return (LicenceBox(reader).state & STATE_SYSTEM_CHECKED) != 0; },
                         5000));
+  const LONG bar = FirstOfRole(reader.Children(), ROLE_SYSTEM_PROGRESSBAR).id;
+  const LONG status = FindChild(reader.Children(), ROLE_SYSTEM_STATICTEXT, L"Installing...").id;
+  ASSERT_NE(status, 0) << "no status line waiting for the install";
   ASSERT_EQ(reader.DoDefaultAction(Named(reader, ROLE_SYSTEM_PUSHBUTTON, L"Install").id), S_OK);
+  // The pressed button goes away: the focus follows the install to the bar,
+  // which says what is being installed.
+  EXPECT_TRUE(events.WaitFor(EVENT_OBJECT_FOCUS, session.main, bar, 10000))
+      << "the focus did not follow the install to the progress bar";
+  EXPECT_EQ(reader.Name(bar), L"Installing Norvale Vanta Security");
+  EXPECT_NE(reader.State(bar) & STATE_SYSTEM_FOCUSED, 0) << "the bar is not read as focused";
   // While it runs the bar is read with its value.
   EXPECT_TRUE(WaitUntil(
       [&] {
@@ -209,6 +218,9 @@ TEST_F(ScreenReaderTest, InstallByDefaultActionsAloneWithTheLicenceGateHolding) 
   EXPECT_TRUE(events.WaitFor(EVENT_OBJECT_VALUECHANGE, session.main,
                              FirstOfRole(reader.Children(), ROLE_SYSTEM_PROGRESSBAR).id, 60000))
       << "no value change event for the progress bar";
+  // The end is told: the focus moves to the final status line.
+  EXPECT_TRUE(events.WaitFor(EVENT_OBJECT_FOCUS, session.main, status, kInstallLimitMs))
+      << "the end of the install was not told to a reader";
   auto code = test::WaitForExit(session.program.process.get(), kInstallLimitMs);
   ASSERT_TRUE(code.has_value()) << "the installer did not end";
   EXPECT_EQ(*code, static_cast<DWORD>(kResultOk));

@@ -1,0 +1,14 @@
+// Names the main window gives screen readers where its own words say too
+// little, built from the configured texts of the window's language.
+#pragma once
+
+#include <string>
+
+namespace norvale {
+
+// The progress bar's name: the status line without its trailing dots, then
+// the product ("Installing..." and "Norvale Vanta Security" give "Installing
+// Norvale Vanta Security"); either alone when the other is empty.
+std::wstring ProgressReaderName(std::wstring status, const std::wstring& product);
+
+}  // namespace norvale
