@@ -415,18 +415,26 @@ void CMainDlg::OnEndOfInstall() {
   KillTimer(m_hWnd, kEndOfInstallTimer);
   const int code = GetInstallProc()->result_code();
   if (code == kResultOk) {
+    // The step waits for the product to get ready: off this thread, so the
+    // window keeps answering (a screen reader reads the final text).
+    if (finish_.Start(m_hWnd)) return;
     CWindowInstallHost host;
     FinishInstall(m_hWnd, host);
-    installing_ = false;
-    close_button_.Enable(true);
-    g_install_finished = true;
-    End(kResultOk);
+    OnFinished();
     return;
   }
   if (code == kResultFileMissing) ShowConfigMessage(m_hWnd, L"ERROR_TEMPNOFILE");
   // Every failed interactive install is reported as 110,
   // whatever its own code; the report endpoint counts on that.
   End(kResultFileMissing);
+}
+
+void CMainDlg::OnFinished() {
+  finish_.Join();
+  installing_ = false;
+  close_button_.Enable(true);
+  g_install_finished = true;
+  End(kResultOk);
 }
 
 void CMainDlg::ShowFinished() {
@@ -542,6 +550,12 @@ bool CMainDlg::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM l
       } else if (HIWORD(wparam) == 0) {
         OnCommand(LOWORD(wparam));
       }
+      return true;
+    case kFinishQuestionMessage:
+      result = AnswerFinishQuestion(lparam);
+      return true;
+    case kFinishDoneMessage:
+      OnFinished();
       return true;
     case WM_TIMER:
       if (wparam != kEndOfInstallTimer) return false;

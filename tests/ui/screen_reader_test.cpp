@@ -7,12 +7,14 @@
 #include <windows.h>
 #include <oleacc.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "common/folders.h"
 #include "common/result_codes.h"
+#include "common/unique_handle.h"
 #include "support/test_paths.h"
 #include "ui/main_window_points.h"
 #include "ui/screen_reader_client.h"
@@ -225,6 +227,38 @@ TEST_F(ScreenReaderTest, InstallByDefaultActionsAloneWithTheLicenceGateHolding) 
   ASSERT_TRUE(code.has_value()) << "the installer did not end";
   EXPECT_EQ(*code, static_cast<DWORD>(kResultOk));
   EXPECT_TRUE(IsDirectory(DefaultInstallFolder()));
+}
+
+// The product is slow to get ready (its readiness name is taken by another
+// kind of object, so it never appears): the window waits for it after the
+// install, and meanwhile a reader still reads the final text at once.
+TEST_F(ScreenReaderTest, TheWindowAnswersWhileTheProductGetsReady) {
+  Session& session = session_;
+  ScreenReaderClient& reader = reader_;
+  UniqueHandle squatter(
+      CreateEventW(nullptr, TRUE, FALSE, L"Global\\0FB40CC1-AFF9-441d-8D9B-9F285AD8F637__"));
+  ASSERT_TRUE(squatter.valid());
+  test::WinEventRecorder events(session.program.pid);
+  ASSERT_TRUE(events.hooked());
+  const LONG status = FindChild(reader.Children(), ROLE_SYSTEM_STATICTEXT, L"Installing...").id;
+  ASSERT_NE(status, 0);
+  ASSERT_EQ(reader.DoDefaultAction(Named(reader, ROLE_SYSTEM_PUSHBUTTON, L"Install").id), S_OK);
+  ASSERT_TRUE(events.WaitFor(EVENT_OBJECT_FOCUS, session.main, status, kInstallLimitMs))
+      << "the end of the install was not told to a reader";
+  // Read until the window goes, each answer timed.
+  DWORD slowest = 0;
+  int read = 0;
+  while (IsWindowVisible(session.main)) {
+    const DWORD asked = GetTickCount();
+    if (reader.Name(status) == L"Installation complete") ++read;
+    slowest = std::max(slowest, GetTickCount() - asked);
+    Sleep(100);
+  }
+  EXPECT_GT(read, 5) << "the final text was not read while the window waited";
+  EXPECT_LT(slowest, 1000u) << "the window did not answer while the product got ready";
+  auto code = test::WaitForExit(session.program.process.get(), kInstallLimitMs);
+  ASSERT_TRUE(code.has_value()) << "the installer did not end";
+  EXPECT_EQ(*code, static_cast<DWORD>(kResultOk));
 }
 
 }  // namespace
