@@ -57,6 +57,8 @@ bool CSomWndManager::AccessChild(LONG id, SomAccessItem* item, LONG* state) cons
   facts.focus_stop = item->stop >= 0;
   facts.focused = IsFocusItem(ref, *item) && host_ && GetFocus() == host_;
   *state = MsaaState(facts);
+  // The host's bits describe the element as a whole: its first item.
+  if (ref.item == 0) *state |= ref.element->access_states();
   return true;
 }
 

@@ -2,6 +2,8 @@
 // install request, progress and the end of the run.
 #include "ui/main_dlg.h"
 
+#include <oleacc.h>
+
 #include "common/reg_key.h"
 #include "common/result_codes.h"
 #include "common/run_flags.h"
@@ -169,8 +171,12 @@ void CMainDlg::NameForReaders() {
   progress_.reader_element().SetAccessName(
       ProgressReaderName(caption_.AccessItem(0).name, Config().GetText(L"title")).c_str());
   close_button_.SetAccessName(SystemCloseText(m_hWnd).c_str());
-  // The language button shows only a picture; the name beside it says what it changes.
-  language_button_.SetAccessName(ActiveLanguageName().c_str());
+  // The language button shows only a picture; the label and name beside it
+  // say what it changes, and that it opens a menu.
+  language_button_.SetAccessName(
+      LabelledName(Config().GetText(L"lang_text"), ActiveLanguageName()).c_str());
+  language_button_.SetAccessStates(STATE_SYSTEM_HASPOPUP);
+  ShowOptionsState();
   // Each box's words stand beside it in a line of their own.
   licence_box_.SetAccessName(licence_line_.AccessItem(0).name.c_str());
   experience_box_.SetAccessName(experience_line_.AccessItem(0).name.c_str());
@@ -380,6 +386,7 @@ void CMainDlg::OnInstallRequest() {
     return;
   }
   ShowWindow(options_.m_hWnd, SW_HIDE);
+  ShowOptionsState();
   // The new size first: shrinking repaints nothing by itself, and what is
   // drawn before it would be left in the rows the window no longer has.
   SetWindowPos(m_hWnd, nullptr, 0, 0, Px(kMainWidth), Px(kInstallingHeight),

@@ -87,6 +87,8 @@ class CMainDlg : public CWindowImpl<CMainDlg>, public CSomWndManager, public CMe
   // The finish step is over: the window ends with 0.
   void OnFinished();
   void ToggleOptions();
+  // The options button's expanded or collapsed state and the panel's name.
+  void ShowOptionsState();
   // Moved to a screen of another DPI (or the user changed it): fonts, images,
   // sizes and places are made again for `dpi`, the window takes the place
   // Windows suggests at its own size for that DPI.

@@ -13,4 +13,9 @@ std::wstring ProgressReaderName(std::wstring status, const std::wstring& product
   return status + L" " + product;
 }
 
+std::wstring LabelledName(const std::wstring& label, const std::wstring& value) {
+  if (label.empty()) return value;
+  return label + L" " + value;
+}
+
 }  // namespace norvale

@@ -11,4 +11,9 @@ namespace norvale {
 // Norvale Vanta Security"); either alone when the other is empty.
 std::wstring ProgressReaderName(std::wstring status, const std::wstring& product);
 
+// A control named by the label the window shows for it and its value
+// ("Language:" and "English" give "Language: English"); the value alone
+// without a label.
+std::wstring LabelledName(const std::wstring& label, const std::wstring& value);
+
 }  // namespace norvale

@@ -44,15 +44,19 @@ Session Start() {
 // The children whose names depend on the language, with each language's words.
 struct LanguageTexts {
   const wchar_t* language;
+  const wchar_t* language_button;  // its label, then the language
   const wchar_t* install;
   const wchar_t* options;
 };
-constexpr LanguageTexts kEnglish = {L"English", L"Install", L"Options"};
-constexpr LanguageTexts kRussian = {L"Русский", L"Установить", L"Параметры"};
+constexpr LanguageTexts kEnglish = {L"English", L"Language: English", L"Install", L"Options"};
+constexpr LanguageTexts kRussian = {L"Русский", L"Язык: Русский", L"Установить",
+                                    L"Параметры"};
 
 void ExpectNamedIn(const std::vector<AccessibleChild>& children, const LanguageTexts& texts) {
-  EXPECT_NE(FindChild(children, ROLE_SYSTEM_PUSHBUTTON, texts.language).id, 0)
-      << "no language button read as the language's name";
+  const AccessibleChild language = FindChild(children, ROLE_SYSTEM_PUSHBUTTON,
+                                             texts.language_button);
+  EXPECT_NE(language.id, 0) << "no language button read by its label and the language";
+  EXPECT_NE(language.state & STATE_SYSTEM_HASPOPUP, 0) << "the language menu is not announced";
   EXPECT_NE(FindChild(children, ROLE_SYSTEM_STATICTEXT, texts.language).id, 0)
       << "no language name text";
   EXPECT_NE(FindChild(children, ROLE_SYSTEM_PUSHBUTTON, texts.install).id, 0)
@@ -151,7 +155,38 @@ TEST_F(ScreenReaderTest, ReadsTheMainWindowInTwoLanguages) {
 
   // Another language, chosen as a reader's user does: the language button's
   // default action opens the real menu, whose third item is Russian.
-  const AccessibleChild language = FindChild(children, ROLE_SYSTEM_PUSHBUTTON, L"English");
+  // The options button says whether its panel is open; the panel is named
+  // and its folder button says what its path is.
+  const AccessibleChild options = FindChild(children, ROLE_SYSTEM_PUSHBUTTON, L"Options");
+  ASSERT_NE(options.id, 0);
+  EXPECT_NE(options.state & STATE_SYSTEM_COLLAPSED, 0) << "the folded panel is not told";
+  ASSERT_EQ(reader.DoDefaultAction(options.id), S_OK);
+  EXPECT_TRUE(events.WaitFor(EVENT_OBJECT_STATECHANGE, session.main, options.id, 5000))
+      << "unfolding the panel was not told";
+  EXPECT_NE(reader.State(options.id) & STATE_SYSTEM_EXPANDED, 0) << "the open panel is not told";
+  HWND panel = nullptr;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return (panel = test::VisibleWindowOf(session.program.pid, test::kOptionsClass)) != nullptr;
+      },
+      5000));
+  {
+    ScreenReaderClient panel_reader;
+    ASSERT_EQ(panel_reader.Connect(panel), S_OK);
+    EXPECT_EQ(panel_reader.Name(CHILDID_SELF), L"Options") << "the panel has no name";
+    EXPECT_NE(FindChild(panel_reader.Children(), ROLE_SYSTEM_PUSHBUTTON,
+                        L"Install Folder: " + DefaultInstallFolder())
+                  .id,
+              0)
+        << "the folder button is not named by its label and path";
+  }
+  ASSERT_EQ(reader.DoDefaultAction(options.id), S_OK);
+  EXPECT_TRUE(WaitUntil([&] { return (reader.State(options.id) & STATE_SYSTEM_COLLAPSED) != 0; },
+                        5000))
+      << "folding the panel was not told";
+
+  const AccessibleChild language =
+      FindChild(children, ROLE_SYSTEM_PUSHBUTTON, kEnglish.language_button);
   ASSERT_EQ(reader.DoDefaultAction(language.id), S_OK);
   ASSERT_TRUE(WaitUntil([] { return FindWindowW(L"#32768", nullptr) != nullptr; }, 5000))
       << "the language menu did not open";
