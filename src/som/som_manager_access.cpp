@@ -36,7 +36,10 @@ std::vector<CSomWndManager::AccessRef> CSomWndManager::AccessRefs() const {
   std::vector<AccessRef> refs;
   for (CSomWnd* element : order) {
     if (element->flags() & kSomUnlisted) continue;
-    for (int item = 0; item < element->AccessItemCount(); ++item) refs.push_back({element, item});
+    for (int item = 0; item < element->AccessItemCount(); ++item) {
+      if (element->AccessItem(item).role == SomRole::kNone) continue;
+      refs.push_back({element, item});
+    }
   }
   return refs;
 }

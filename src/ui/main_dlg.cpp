@@ -170,7 +170,10 @@ void CMainDlg::CreateElements() {
 void CMainDlg::NameForReaders() {
   progress_.reader_element().SetAccessName(
       ProgressReaderName(caption_.AccessItem(0).name, Config().GetText(L"title")).c_str());
-  close_button_.SetAccessName(SystemCloseText(m_hWnd).c_str());
+  // In the window's language; the system's word where none is configured.
+  const std::wstring close = Config().GetText(L"close");
+  close_button_.SetAccessName(close.empty() ? SystemCloseText(m_hWnd).c_str() : close.c_str());
+  globe_.SetAccessName(LabelWords(Config().GetText(L"lang_text")).c_str());
   // The language button shows only a picture; the label and name beside it
   // say what it changes, and that it opens a menu.
   language_button_.SetAccessName(
@@ -180,6 +183,8 @@ void CMainDlg::NameForReaders() {
   // Each box's words stand beside it in a line of their own.
   licence_box_.SetAccessName(licence_line_.AccessItem(0).name.c_str());
   experience_box_.SetAccessName(experience_line_.AccessItem(0).name.c_str());
+  licence_line_.set_words_read_elsewhere(true);
+  experience_line_.set_words_read_elsewhere(true);
 }
 
 void CMainDlg::OnEscape() {

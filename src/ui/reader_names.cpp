@@ -13,6 +13,12 @@ std::wstring ProgressReaderName(std::wstring status, const std::wstring& product
   return status + L" " + product;
 }
 
+std::wstring LabelWords(std::wstring label) {
+  const size_t last = label.find_last_not_of(L" \t:\uFF1A");
+  label.erase(last == std::wstring::npos ? 0 : last + 1);
+  return label;
+}
+
 std::wstring LabelledName(const std::wstring& label, const std::wstring& value) {
   if (label.empty()) return value;
   return label + L" " + value;

@@ -11,6 +11,10 @@ namespace norvale {
 // Norvale Vanta Security"); either alone when the other is empty.
 std::wstring ProgressReaderName(std::wstring status, const std::wstring& product);
 
+// A label's words without the colon that ends it ("Language:" gives
+// "Language"; the full-width colon too).
+std::wstring LabelWords(std::wstring label);
+
 // A control named by the label the window shows for it and its value
 // ("Language:" and "English" give "Language: English"); the value alone
 // without a label.

@@ -26,5 +26,16 @@ TEST(ReaderNames, TheProgressBarSaysWhatIsBeingInstalled) {
   }
 }
 
+TEST(ReaderNames, ALabelWithoutItsColonNamesAPicture) {
+  struct Row {
+    const wchar_t* label;
+    const wchar_t* words;
+  } rows[] = {
+      {L"Language:", L"Language"}, {L"語言：", L"語言"}, {L"Dil: ", L"Dil"},
+      {L"Language", L"Language"},  {L":", L""},          {L"", L""},
+  };
+  for (const Row& row : rows) EXPECT_EQ(LabelWords(row.label), row.words);
+}
+
 }  // namespace
 }  // namespace norvale

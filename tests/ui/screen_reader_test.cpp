@@ -47,10 +47,13 @@ struct LanguageTexts {
   const wchar_t* language_button;  // its label, then the language
   const wchar_t* install;
   const wchar_t* options;
+  const wchar_t* close;
+  const wchar_t* globe;
 };
-constexpr LanguageTexts kEnglish = {L"English", L"Language: English", L"Install", L"Options"};
+constexpr LanguageTexts kEnglish = {L"English", L"Language: English", L"Install", L"Options",
+                                    L"Close",   L"Language"};
 constexpr LanguageTexts kRussian = {L"Русский", L"Язык: Русский", L"Установить",
-                                    L"Параметры"};
+                                    L"Параметры", L"Закрыть",     L"Язык"};
 
 void ExpectNamedIn(const std::vector<AccessibleChild>& children, const LanguageTexts& texts) {
   const AccessibleChild language = FindChild(children, ROLE_SYSTEM_PUSHBUTTON,
@@ -63,6 +66,9 @@ void ExpectNamedIn(const std::vector<AccessibleChild>& children, const LanguageT
       << "no install button";
   EXPECT_NE(FindChild(children, ROLE_SYSTEM_PUSHBUTTON, texts.options).id, 0)
       << "no options button";
+  EXPECT_NE(FindChild(children, ROLE_SYSTEM_PUSHBUTTON, texts.close).id, 0)
+      << "the close button is not named in the window's language";
+  EXPECT_NE(FindChild(children, ROLE_SYSTEM_GRAPHIC, texts.globe).id, 0) << "the globe is nameless";
 }
 
 AccessibleChild LicenceBox(const ScreenReaderClient& reader) {
@@ -142,6 +148,13 @@ TEST_F(ScreenReaderTest, ReadsTheMainWindowInTwoLanguages) {
   EXPECT_NE(progress.state & STATE_SYSTEM_INVISIBLE, 0)
       << "the progress bar shows before installing";
   EXPECT_NE(FirstOfRole(children, ROLE_SYSTEM_GRAPHIC).id, 0) << "the globe is not there";
+  // Each consent sentence is read once: as its box's name, not again as text.
+  for (const wchar_t* sentence : {L"I accept and agree to License Agreement and Privacy Policy",
+                                  L"Join Norvale User Experience Improvement Program"}) {
+    int heard = 0;
+    for (const AccessibleChild& child : children) heard += child.name == sentence ? 1 : 0;
+    EXPECT_EQ(heard, 1) << "a consent sentence is not read exactly once";
+  }
 
   // The focus moved by the reader (accSelect) is announced and read back.
   test::WinEventRecorder events(session.program.pid);
