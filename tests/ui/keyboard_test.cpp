@@ -37,9 +37,9 @@ constexpr DWORD kInstallLimitMs = 240000;
 // layout: the close button ends 10 pixels from the right edge, the language
 // button 20 pixels before the close button, the options button 10 from the
 // right edge; the licence box is found on its row.
-constexpr POINT kRightOfClose = {552 - 10 + 1, 21};
-constexpr POINT kRightOfLanguage = {552 - 10 - 22 - 20 + 1, 21};
-constexpr POINT kRightOfOptions = {552 - 10 + 1, 415};
+constexpr POINT kRightOfClose = {552 - 10 + 2, 21};
+constexpr POINT kRightOfLanguage = {552 - 10 - 22 - 20 + 2, 21};
+constexpr POINT kRightOfOptions = {552 - 10 + 2, 415};
 
 using Session = test::WindowSession;
 
@@ -53,7 +53,7 @@ bool RingAt(HWND main, POINT p) { return test::ClientPixel(main, p.x, p.y) == kS
 // The panel's folder button ends 26 pixels from the panel's right edge: its
 // ring crosses the column just right of it.
 bool RingBesideFolderButton(HWND panel) {
-  const RECT column = {552 - 26 + 1, 0, 552 - 26 + 2, 98};
+  const RECT column = {552 - 26 + 2, 0, 552 - 26 + 3, 98};
   for (COLORREF pixel : test::ClientPixels(panel, column))
     if (pixel == kSomFocusRingColour) return true;
   return false;
