@@ -23,7 +23,9 @@ class CWindowThreadHost final : public IInstallHost {
  public:
   explicit CWindowThreadHost(HWND window) : window_(window) {}
 
-  bool AskRestartNow(HWND owner) override { return Ask({FinishQuestion::kRestart, owner, nullptr}); }
+  bool AskRestartNow(HWND owner) override {
+    return Ask({FinishQuestion::kRestart, owner, nullptr});
+  }
   void Tell(const wchar_t* key) override { Ask({FinishQuestion::kTell, nullptr, key}); }
   bool Confirm(const wchar_t* key) override {
     return Ask({FinishQuestion::kConfirm, nullptr, key});

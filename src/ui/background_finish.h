@@ -29,7 +29,6 @@ class CBackgroundFinish {
   // caller then finishes on its own thread).
   bool Start(HWND window);
   void Join();
-  bool running() const { return thread_.valid(); }
 
  private:
   static DWORD WINAPI Run(void* param);
