@@ -98,6 +98,11 @@ class CSomWndManager : public ISomWndManager, public CSomToolTipAdpater {
   // The button Enter presses wherever the focus is, except on another button
   // or a link (null: none).
   void SetDefaultElement(CSomWnd* element) { default_ = element; }
+  // What the element stands for includes `companion` (a button's picture and
+  // label beside it): the focus ring goes round both.
+  void AddFocusCompanion(const CSomWnd* element, const CSomWnd* companion) {
+    focus_companions_.push_back({element, companion});
+  }
   int focus_stop() const { return focus_stop_; }
   // Tab or Shift+Tab; false when no stop can take the focus.
   bool MoveFocus(bool backward);
@@ -194,6 +199,7 @@ class CSomWndManager : public ISomWndManager, public CSomToolTipAdpater {
   CSomWnd* focus_ = nullptr;
   int focus_stop_ = 0;
   CSomWnd* default_ = nullptr;
+  std::vector<std::pair<const CSomWnd*, const CSomWnd*>> focus_companions_;
   bool access_dialog_ = false;
   std::wstring access_description_;
   bool cues_shown_ = false;

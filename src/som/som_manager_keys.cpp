@@ -93,6 +93,9 @@ bool CSomWndManager::FocusPlace(RECT* target) const {
   if (!focus_ || !host_) return false;
   *target = focus_->FocusRect(focus_stop_);
   OffsetRect(target, focus_->rect().left, focus_->rect().top);
+  for (const auto& [element, companion] : focus_companions_) {
+    if (element == focus_ && companion->IsVisible()) UnionRect(target, target, &companion->rect());
+  }
   return true;
 }
 

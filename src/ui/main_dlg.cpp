@@ -164,6 +164,9 @@ void CMainDlg::CreateElements() {
   SetFocusElement(&install_button_);
   // Enter installs from the check boxes too, as a dialog's default button.
   SetDefaultElement(&install_button_);
+  // The language control is the globe, the name and the chevron together.
+  AddFocusCompanion(&language_button_, &language_name_);
+  AddFocusCompanion(&language_button_, &globe_);
   NameForReaders();
 }
 

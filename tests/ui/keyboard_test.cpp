@@ -219,6 +219,13 @@ TEST(KeyboardTest, LanguageByArrowKeysInTheMenu) {
   // whose Enter opens the menu; Down three times is Russian.
   Tabs(2);
   EXPECT_TRUE(RingAt(session.main, kRightOfLanguage));
+  // The ring goes round the whole control, the globe and the name too: its
+  // left side lies well left of the chevron.
+  int ring_left = kRightOfLanguage.x;
+  for (int x = 300; x < kRightOfLanguage.x && ring_left == kRightOfLanguage.x; ++x)
+    if (RingAt(session.main, {x, kRightOfLanguage.y})) ring_left = x;
+  EXPECT_LT(ring_left, kRightOfLanguage.x - 22 - 14 - 30)
+      << "the ring goes round the chevron alone, not the language's name and globe";
   PressKey(VK_RETURN);
   ASSERT_TRUE(WaitUntil(menu_shown, 5000))
       << "Enter on the language button opened no menu";
