@@ -25,7 +25,9 @@ LONG MsaaState(const SomAccessFacts& facts) {
   // user to something that does nothing.
   if (!facts.enabled) {
     state |= STATE_SYSTEM_UNAVAILABLE;
-  } else if (facts.visible && facts.focus_stop) {
+  } else if (facts.visible && (facts.focus_stop || facts.focused)) {
+    // Tab passes over some elements (the progress bar) that the window still
+    // gives the focus to, so that a screen reader follows it there.
     state |= STATE_SYSTEM_FOCUSABLE;
     if (facts.focused) state |= STATE_SYSTEM_FOCUSED;
   }

@@ -26,12 +26,13 @@ RECT FocusRingBounds(const RECT& target) {
 
 void PaintFocusRing(HDC hdc, const RECT& target) {
   RECT ring = FocusRingBounds(target);
-  // The dark ring two 96-DPI pixels wide, the white line one, both whole
-  // device pixels at every scale.
-  const int dark = Px(2);
-  Frame(hdc, ring, dark, kSomFocusRingColour);
-  InflateRect(&ring, -dark, -dark);
-  Frame(hdc, ring, Px(1), RGB(255, 255, 255));
+  // Both bands two 96-DPI pixels wide, whole device pixels at every scale:
+  // on the title band only the white one shows, and a hairline there was
+  // all but invisible.
+  const int band = Px(2);
+  Frame(hdc, ring, band, kSomFocusRingColour);
+  InflateRect(&ring, -band, -band);
+  Frame(hdc, ring, band, RGB(255, 255, 255));
 }
 
 }  // namespace norvale

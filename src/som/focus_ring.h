@@ -1,6 +1,7 @@
-// The skin's keyboard focus ring: a dark ring with a white inner line drawn
-// just outside what has the focus, so it reads on the white panels and on the
-// dark title band alike (never the system's dotted rectangle).
+// The skin's keyboard focus ring: a dark band with a white one inside it,
+// each two pixels wide, drawn just outside what has the focus, so it reads on
+// the white panels (the dark band) and on the blue title band (the white one)
+// alike; never the system's dotted rectangle.
 #pragma once
 
 #include <windows.h>
@@ -9,7 +10,7 @@ namespace norvale {
 
 constexpr COLORREF kSomFocusRingColour = 0x964A0A;
 // How far the ring's outer edge lies outside what it surrounds, at 96 DPI.
-constexpr int kSomFocusRingOutset = 3;
+constexpr int kSomFocusRingOutset = 4;
 
 // The pixels the ring around `target` covers (client coordinates).
 RECT FocusRingBounds(const RECT& target);

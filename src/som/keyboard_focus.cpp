@@ -10,13 +10,21 @@ SomKeyAction DecideSomKey(UINT virtual_key, bool shift, bool alt, bool repeat) {
     case VK_TAB:
       return shift ? SomKeyAction::kPreviousStop : SomKeyAction::kNextStop;
     case VK_SPACE:
-    case VK_RETURN:
       return repeat || shift ? SomKeyAction::kNone : SomKeyAction::kActivate;
+    case VK_RETURN:
+      return repeat || shift ? SomKeyAction::kNone : SomKeyAction::kEnter;
     case VK_ESCAPE:
       return repeat ? SomKeyAction::kNone : SomKeyAction::kCancel;
     default:
       return SomKeyAction::kNone;
   }
+}
+
+EnterTarget DecideEnter(SomRole focused, bool focused_available, bool default_available) {
+  const bool presses_itself = focused == SomRole::kPushButton || focused == SomRole::kLink;
+  if (presses_itself && focused_available) return EnterTarget::kFocused;
+  // A disabled default (the licence not accepted) leaves Enter doing nothing.
+  return default_available ? EnterTarget::kDefault : EnterTarget::kNothing;
 }
 
 int NextFocusStop(const std::vector<bool>& available, int current, bool backward) {

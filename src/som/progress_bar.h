@@ -46,6 +46,9 @@ class C2LayerProgressBar {
 
   const CSomImageWnd& fill() const { return fill_; }
   const CSomImageWnd& track() const { return track_; }
+  // What a screen reader sees of the bar: the window names it and may put
+  // the focus on it.
+  CSomWnd& reader_element() { return track_; }
 
  private:
   HWND host_ = nullptr;

@@ -43,9 +43,12 @@ template class CTransparentWnd<CShadow>;
 
 HWND CShadow::Create(HWND owner) {
   RECT nowhere = {0, 0, 0, 0};
+  // Made hidden: a top-level window made visible is activated on creation,
+  // and the shadow would take the keyboard from the window it follows. Its
+  // owner shows it with SW_SHOWNOACTIVATE.
   return CWindowImpl<CShadow>::Create(
       owner, nowhere, L"",
-      WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_SYSMENU,
+      WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_SYSMENU,
       WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW);
 }
 

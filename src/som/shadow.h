@@ -59,7 +59,8 @@ class CShadow : public CWindowImpl<CShadow>,
   // Destroyed while still whole, so that its message filter leaves the loop.
   ~CShadow() override { DestroyWindow(); }
 
-  // Hidden (no size) until it follows a window.
+  // Hidden, and without a size until it follows a window: its owner shows it
+  // with SW_SHOWNOACTIVATE, so that it never takes the keyboard.
   HWND Create(HWND owner);
   // Both inflate the rectangle by 20 pixels on every side and move the shadow
   // there without activating it or changing its place in the Z-order.

@@ -3,6 +3,7 @@
 // system's own object for the client area.
 #include "som/som_accessible.h"
 
+#include <iterator>
 #include <string>
 
 #include "som/som_manager.h"
@@ -140,6 +141,12 @@ STDMETHODIMP CSomAccessible::get_accName(VARIANT child, BSTR* name) {
   LONG id = 0;
   const HRESULT checked = Check(child, &id);
   if (FAILED(checked)) return checked;
+  if (IsSelf(id) && manager_->access_dialog()) {
+    // A dialog is read by its caption, the window's text.
+    wchar_t caption[256] = {};
+    GetWindowTextW(host_, caption, static_cast<int>(std::size(caption)));
+    return GiveText(caption, name);
+  }
   if (IsSelf(id)) return standard_ ? standard_->get_accName(child, name) : S_FALSE;
   SomAccessItem item;
   LONG state = 0;
@@ -152,7 +159,13 @@ STDMETHODIMP CSomAccessible::get_accValue(VARIANT child, BSTR* value) {
 }
 
 STDMETHODIMP CSomAccessible::get_accDescription(VARIANT child, BSTR* description) {
-  return NoText(child, description);
+  if (!description) return E_POINTER;
+  *description = nullptr;
+  LONG id = 0;
+  const HRESULT checked = Check(child, &id);
+  if (FAILED(checked)) return checked;
+  if (!IsSelf(id)) return S_FALSE;
+  return GiveText(manager_->access_description().c_str(), description);
 }
 
 STDMETHODIMP CSomAccessible::get_accRole(VARIANT child, VARIANT* role) {
@@ -163,7 +176,7 @@ STDMETHODIMP CSomAccessible::get_accRole(VARIANT child, VARIANT* role) {
   if (FAILED(checked)) return checked;
   if (IsSelf(id)) {
     role->vt = VT_I4;
-    role->lVal = ROLE_SYSTEM_CLIENT;
+    role->lVal = manager_->access_dialog() ? ROLE_SYSTEM_DIALOG : ROLE_SYSTEM_CLIENT;
     return S_OK;
   }
   SomAccessItem item;

@@ -4,6 +4,8 @@
 
 #include <objidl.h>
 
+#include <algorithm>
+
 #include "common/unique_handle.h"
 #include "som/gdiplus_runtime.h"
 #include "som/image_preload.h"
@@ -140,9 +142,14 @@ void CSomBitmap::Blit(HDC hdc, int dx, int dy, int dw, int dh, int cell, int sx,
   }
   if (cell < 0 || cell >= cell_count_) return;
   // Both edges mapped, so that neighbouring parts meet without a gap or overlap.
-  const int sx1 = ToImage(sx + sw), sy1 = ToImage(sy + sh);
-  sx = ToImage(sx);
-  sy = ToImage(sy);
+  // Between sets (a larger set shrunk) the rounded cell maps back up to a
+  // pixel past the image's cell, and a source leaving the surface makes
+  // AlphaBlend draw nothing at all: the edges are kept inside the cell, which
+  // also keeps the neighbouring cell's pixels out.
+  const int sx1 = std::clamp(ToImage(sx + sw), 0, image_cell_width_);
+  const int sy1 = std::clamp(ToImage(sy + sh), 0, image_cell_height_);
+  sx = std::clamp(ToImage(sx), 0, image_cell_width_);
+  sy = std::clamp(ToImage(sy), 0, image_cell_height_);
   sw = sx1 - sx;
   sh = sy1 - sy;
   if (sw <= 0 || sh <= 0) return;

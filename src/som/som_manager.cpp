@@ -39,6 +39,12 @@ void CSomWndManager::RemoveElement(CSomWnd* element) {
     InvalidateFocusRing();
     focus_ = nullptr;
   }
+  if (default_ == element) default_ = nullptr;
+  focus_companions_.erase(std::remove_if(focus_companions_.begin(), focus_companions_.end(),
+                                         [&](const auto& pair) {
+                                           return pair.first == element || pair.second == element;
+                                         }),
+                          focus_companions_.end());
   tab_order_.erase(std::remove(tab_order_.begin(), tab_order_.end(), element), tab_order_.end());
   elements_.erase(std::remove(elements_.begin(), elements_.end(), element), elements_.end());
 }
@@ -289,6 +295,8 @@ void CSomWndManager::OnHostDestroyed() {
   tab_order_.clear();
   focus_ = nullptr;
   focus_stop_ = 0;
+  default_ = nullptr;
+  focus_companions_.clear();
   cues_shown_ = false;
   ReleaseAccessible();
   // Elements may be created again on a new window: stale tools would keep their

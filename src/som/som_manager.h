@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "som/som_wnd.h"
@@ -93,6 +95,14 @@ class CSomWndManager : public ISomWndManager, public CSomToolTipAdpater {
   void SetTabOrder(std::vector<CSomWnd*> order) { tab_order_ = std::move(order); }
   void SetFocusElement(CSomWnd* element, int stop = 0);
   CSomWnd* focus_element() const { return focus_; }
+  // The button Enter presses wherever the focus is, except on another button
+  // or a link (null: none).
+  void SetDefaultElement(CSomWnd* element) { default_ = element; }
+  // What the element stands for includes `companion` (a button's picture and
+  // label beside it): the focus ring goes round both.
+  void AddFocusCompanion(const CSomWnd* element, const CSomWnd* companion) {
+    focus_companions_.push_back({element, companion});
+  }
   int focus_stop() const { return focus_stop_; }
   // Tab or Shift+Tab; false when no stop can take the focus.
   bool MoveFocus(bool backward);
@@ -127,6 +137,15 @@ class CSomWndManager : public ISomWndManager, public CSomToolTipAdpater {
   // it may open a menu or a message box; false when it has no action now.
   bool PostAccessAction(LONG id);
   bool FocusAccessChild(LONG id);
+  // The window is a dialog to screen readers (a message box): named by its
+  // caption, with its message as its description, which readers speak when
+  // it appears.
+  void SetAccessDialog(std::wstring description) {
+    access_dialog_ = true;
+    access_description_ = std::move(description);
+  }
+  bool access_dialog() const { return access_dialog_; }
+  const std::wstring& access_description() const { return access_description_; }
 
  private:
   struct FocusStop {
@@ -135,6 +154,8 @@ class CSomWndManager : public ISomWndManager, public CSomToolTipAdpater {
   };
   std::vector<FocusStop> FocusStops() const;
   static bool StopAvailable(const FocusStop& stop);
+  // What the focused stop is to a screen reader; kNone without a focus.
+  SomRole FocusRole() const;
   // Where the focused stop lies (client coordinates), available or not.
   bool FocusPlace(RECT* target) const;
   // The ring's target in client coordinates; false when none is to be drawn.
@@ -151,6 +172,8 @@ class CSomWndManager : public ISomWndManager, public CSomToolTipAdpater {
     int item;
   };
   std::vector<AccessRef> AccessRefs() const;
+  // Whether the item is what holds the focus.
+  bool IsFocusItem(const AccessRef& ref, const SomAccessItem& item) const;
   LONG AccessIdOf(const CSomWnd* element, int stop) const;
   bool ProcessAccessMessage(UINT msg, WPARAM wparam, LPARAM lparam, LRESULT& result);
   void ReleaseAccessible();
@@ -175,6 +198,10 @@ class CSomWndManager : public ISomWndManager, public CSomToolTipAdpater {
   std::vector<CSomWnd*> tab_order_;
   CSomWnd* focus_ = nullptr;
   int focus_stop_ = 0;
+  CSomWnd* default_ = nullptr;
+  std::vector<std::pair<const CSomWnd*, const CSomWnd*>> focus_companions_;
+  bool access_dialog_ = false;
+  std::wstring access_description_;
   bool cues_shown_ = false;
   CSomAccessible* accessible_ = nullptr;
 };

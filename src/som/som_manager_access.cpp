@@ -35,7 +35,11 @@ std::vector<CSomWndManager::AccessRef> CSomWndManager::AccessRefs() const {
   }
   std::vector<AccessRef> refs;
   for (CSomWnd* element : order) {
-    for (int item = 0; item < element->AccessItemCount(); ++item) refs.push_back({element, item});
+    if (element->flags() & kSomUnlisted) continue;
+    for (int item = 0; item < element->AccessItemCount(); ++item) {
+      if (element->AccessItem(item).role == SomRole::kNone) continue;
+      refs.push_back({element, item});
+    }
   }
   return refs;
 }
@@ -54,9 +58,10 @@ bool CSomWndManager::AccessChild(LONG id, SomAccessItem* item, LONG* state) cons
   facts.checked = item->checked;
   facts.mixed = item->mixed;
   facts.focus_stop = item->stop >= 0;
-  facts.focused = item->stop >= 0 && ref.element == focus_ && item->stop == focus_stop_ &&
-                  host_ && GetFocus() == host_;
+  facts.focused = IsFocusItem(ref, *item) && host_ && GetFocus() == host_;
   *state = MsaaState(facts);
+  // The host's bits describe the element as a whole: its first item.
+  if (ref.item == 0) *state |= ref.element->access_states();
   return true;
 }
 
@@ -69,6 +74,14 @@ bool CSomWndManager::AccessChildScreenRect(LONG id, RECT* screen) const {
   OffsetRect(screen, element->rect().left, element->rect().top);
   MapWindowPoints(host_, HWND_DESKTOP, reinterpret_cast<POINT*>(screen), 2);
   return true;
+}
+
+bool CSomWndManager::IsFocusItem(const AccessRef& ref, const SomAccessItem& item) const {
+  if (ref.element != focus_) return false;
+  // An element Tab never stops at (a progress bar, a status text) holds the
+  // focus as a whole when the window puts it there for screen readers.
+  if (focus_->FocusStops() == 0) return ref.item == 0;
+  return item.stop >= 0 && item.stop == focus_stop_;
 }
 
 LONG CSomWndManager::AccessIdOf(const CSomWnd* element, int stop) const {
@@ -84,6 +97,7 @@ LONG CSomWndManager::AccessIdOf(const CSomWnd* element, int stop) const {
 
 LONG CSomWndManager::AccessFocusChild() const {
   if (!focus_ || !host_ || GetFocus() != host_) return 0;
+  if (focus_->FocusStops() == 0) return AccessIdOf(focus_, -1);
   return AccessIdOf(focus_, focus_stop_);
 }
 

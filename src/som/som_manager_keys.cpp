@@ -78,10 +78,24 @@ void CSomWndManager::TakeKeyboard(CSomWnd* element, int stop) {
   InvalidateFocusRing();
 }
 
+SomRole CSomWndManager::FocusRole() const {
+  if (!focus_) return SomRole::kNone;
+  // The item a screen reader is shown for the stop says what it is (a text's
+  // link, not the text around it).
+  for (int i = 0; i < focus_->AccessItemCount(); ++i) {
+    const SomAccessItem item = focus_->AccessItem(i);
+    if (item.stop == focus_stop_) return item.role;
+  }
+  return focus_->AccessItemCount() > 0 ? focus_->AccessItem(0).role : SomRole::kNone;
+}
+
 bool CSomWndManager::FocusPlace(RECT* target) const {
   if (!focus_ || !host_) return false;
   *target = focus_->FocusRect(focus_stop_);
   OffsetRect(target, focus_->rect().left, focus_->rect().top);
+  for (const auto& [element, companion] : focus_companions_) {
+    if (element == focus_ && companion->IsVisible()) UnionRect(target, target, &companion->rect());
+  }
   return true;
 }
 
@@ -150,6 +164,23 @@ bool CSomWndManager::OnKeyDown(WPARAM key, LPARAM flags) {
       if (!focus_ || !StopAvailable({focus_, focus_stop_})) return true;
       // Last: the command may end the window and with it this manager's state.
       focus_->OnKeyActivate(focus_stop_);
+      return true;
+    }
+    case SomKeyAction::kEnter: {
+      ShowFocusCues();
+      DropKeyCharacter();
+      const bool focused_available = focus_ && StopAvailable({focus_, focus_stop_});
+      const bool default_available = default_ && StopAvailable({default_, 0});
+      switch (DecideEnter(FocusRole(), focused_available, default_available)) {
+        case EnterTarget::kFocused:
+          focus_->OnKeyActivate(focus_stop_);
+          break;
+        case EnterTarget::kDefault:
+          default_->OnKeyActivate(0);
+          break;
+        case EnterTarget::kNothing:
+          break;
+      }
       return true;
     }
     default:

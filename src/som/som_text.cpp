@@ -231,7 +231,7 @@ SomAccessItem CSomTextWnd::AccessItem(int index) const {
   }
   std::wstring words;
   for (const Run& run : runs_) words += run.markup.text;
-  return BaseAccessItem(SomRole::kStaticText, words);
+  return BaseAccessItem(words_elsewhere_ ? SomRole::kNone : SomRole::kStaticText, words);
 }
 
 void CSomTextWnd::Activate(const std::wstring& target) {

@@ -36,6 +36,9 @@ class CSomTextWnd : public CSomWnd {
   void set_width_limit(int limit) { width_limit_ = limit; }
   void set_alignment(UINT format) { alignment_ = format; }
   void set_multi_line(bool multi_line) { multi_line_ = multi_line; }
+  // The words are read as another element's name (a check box's): a screen
+  // reader gets only the links, so it does not hear the sentence twice.
+  void set_words_read_elsewhere(bool elsewhere) { words_elsewhere_ = elsewhere; }
 
   const std::vector<Run>& runs() const { return runs_; }
   const std::wstring& source() const { return source_; }
@@ -78,6 +81,7 @@ class CSomTextWnd : public CSomWnd {
   int pressed_ = -1;
   UINT alignment_ = DT_BOTTOM;
   bool multi_line_ = false;
+  bool words_elsewhere_ = false;
 };
 
 }  // namespace norvale

@@ -66,6 +66,12 @@ void CSomWnd::SetAccessName(const wchar_t* name) {
   NotifyAccess(EVENT_OBJECT_NAMECHANGE);
 }
 
+void CSomWnd::SetAccessStates(LONG states) {
+  if (states == access_states_) return;
+  access_states_ = states;
+  NotifyAccess(EVENT_OBJECT_STATECHANGE);
+}
+
 SomAccessItem CSomWnd::BaseAccessItem(SomRole role, const std::wstring& text) const {
   SomAccessItem item;
   item.role = role;

@@ -19,6 +19,7 @@ enum SomWndFlags : uint32_t {
   kSomAutoSize = 1u << 1,     // the element sizes itself to its image or text
   kSomDisabled = 1u << 2,     // no mouse input, disabled look
   kSomTransparent = 1u << 3,  // the host background is painted under it first
+  kSomUnlisted = 1u << 4,     // never shown to screen readers (an unused slot)
 };
 
 class CSomWnd {
@@ -71,6 +72,11 @@ class CSomWnd {
   // The name a screen reader gives where the element shows no words of its
   // own (an image button); it wins over the element's text.
   void SetAccessName(const wchar_t* name);
+  // STATE_SYSTEM_* bits the host adds to what the element says of itself
+  // (a menu button's HASPOPUP, a fold's EXPANDED or COLLAPSED); a change is
+  // told to screen readers.
+  void SetAccessStates(LONG states);
+  LONG access_states() const { return access_states_; }
 
   uint32_t flags() const { return flags_; }
   void set_flags(uint32_t flags) { flags_ = flags; }
@@ -100,6 +106,7 @@ class CSomWnd {
   uintptr_t value1_ = 0;
   uintptr_t value2_ = 0;
   std::wstring access_name_;
+  LONG access_states_ = 0;
 };
 
 class ISomWndManager {

@@ -11,6 +11,7 @@
 #include "som/som_scale.h"
 #include "som/som_skin.h"
 #include "ui/message_box.h"
+#include "ui/reader_names.h"
 #include "ui/window_colours.h"
 
 namespace norvale {
@@ -48,6 +49,8 @@ std::wstring CConfigDlg::GetFolder() {
 void CConfigDlg::SetFolder(const std::wstring& folder) {
   folder_ = folder;
   path_button_.SetText(folder.c_str());
+  // The path alone would not say what it is; the label beside it does.
+  path_button_.SetAccessName(LabelledName(Config().GetText(L"inst_text"), folder).c_str());
 }
 
 bool CConfigDlg::RebuildSpaceLine(bool* too_small) {
@@ -92,6 +95,7 @@ void CConfigDlg::SetLanguage(const std::wstring&, bool validate) {
   label_.set_default_font(1);
   label_.SetText(Config().GetText(L"inst_text").c_str());
   label_.SetDefaultColor(kPanelTextColour);
+  SetFolder(folder_);
   CheckFolder(validate);
   Layout();
 }

@@ -2,6 +2,8 @@
 // install request, progress and the end of the run.
 #include "ui/main_dlg.h"
 
+#include <oleacc.h>
+
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include "som/system_texts.h"
 #include "ui/language_switch.h"
 #include "ui/message_box.h"
+#include "ui/reader_names.h"
 #include "ui/window_colours.h"
 #include "ui/window_install_host.h"
 #include "ui/window_keys.h"
@@ -164,16 +167,32 @@ void CMainDlg::CreateElements() {
   SetTabOrder({&language_button_, &licence_box_, &licence_line_, &experience_box_,
                &experience_line_, &options_button_, &install_button_, &close_button_});
   SetFocusElement(&install_button_);
+  // Enter installs from the check boxes too, as a dialog's default button.
+  SetDefaultElement(&install_button_);
+  // The language control is the globe, the name and the chevron together.
+  AddFocusCompanion(&language_button_, &language_name_);
+  AddFocusCompanion(&language_button_, &globe_);
   NameForReaders();
 }
 
 void CMainDlg::NameForReaders() {
-  close_button_.SetAccessName(SystemCloseText(m_hWnd).c_str());
-  // The language button shows only a picture; the name beside it says what it changes.
-  language_button_.SetAccessName(ActiveLanguageName().c_str());
+  progress_.reader_element().SetAccessName(
+      ProgressReaderName(caption_.AccessItem(0).name, Config().GetText(L"title")).c_str());
+  // In the window's language; the system's word where none is configured.
+  const std::wstring close = Config().GetText(L"close");
+  close_button_.SetAccessName(close.empty() ? SystemCloseText(m_hWnd).c_str() : close.c_str());
+  globe_.SetAccessName(LabelWords(Config().GetText(L"lang_text")).c_str());
+  // The language button shows only a picture; the label and name beside it
+  // say what it changes, and that it opens a menu.
+  language_button_.SetAccessName(
+      LabelledName(Config().GetText(L"lang_text"), ActiveLanguageName()).c_str());
+  language_button_.SetAccessStates(STATE_SYSTEM_HASPOPUP);
+  ShowOptionsState();
   // Each box's words stand beside it in a line of their own.
   licence_box_.SetAccessName(licence_line_.AccessItem(0).name.c_str());
   experience_box_.SetAccessName(experience_line_.AccessItem(0).name.c_str());
+  licence_line_.set_words_read_elsewhere(true);
+  experience_line_.set_words_read_elsewhere(true);
 }
 
 void CMainDlg::OnEscape() {
@@ -390,6 +409,7 @@ void CMainDlg::OnInstallRequest() {
     return;
   }
   ShowWindow(options_.m_hWnd, SW_HIDE);
+  ShowOptionsState();
   // The new size first: shrinking repaints nothing by itself, and what is
   // drawn before it would be left in the rows the window no longer has.
   SetWindowPos(m_hWnd, nullptr, 0, 0, Px(kMainWidth), Px(kInstallingHeight),
@@ -402,6 +422,9 @@ void CMainDlg::OnInstallRequest() {
   caption_.SetVisible(true);
   progress_.SetPosition(0, Px(270));
   progress_.SetVisible(true);
+  // The focused install button is gone: a screen reader follows the focus
+  // to the bar, hears what is being installed and then its percentage.
+  SetFocusElement(&progress_.reader_element());
   Layout();
   RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
   FollowWithShadow();
@@ -422,12 +445,12 @@ void CMainDlg::OnEndOfInstall() {
   KillTimer(m_hWnd, kEndOfInstallTimer);
   const int code = GetInstallProc()->result_code();
   if (code == kResultOk) {
+    // The step waits for the product to get ready: off this thread, so the
+    // window keeps answering (a screen reader reads the final text).
+    if (finish_.Start(m_hWnd)) return;
     CWindowInstallHost host;
     FinishInstall(m_hWnd, host);
-    installing_ = false;
-    close_button_.Enable(true);
-    g_install_finished = true;
-    End(kResultOk);
+    OnFinished();
     return;
   }
   if (code == kResultFileMissing) ShowConfigMessage(m_hWnd, L"ERROR_TEMPNOFILE");
@@ -436,12 +459,23 @@ void CMainDlg::OnEndOfInstall() {
   End(kResultFileMissing);
 }
 
+void CMainDlg::OnFinished() {
+  finish_.Join();
+  installing_ = false;
+  close_button_.Enable(true);
+  g_install_finished = true;
+  End(kResultOk);
+}
+
 void CMainDlg::ShowFinished() {
   const std::wstring finished = Config().GetText(L"finished_text");
   if (finished.empty()) return;
   caption_.SetText(finished.c_str());
   Layout();
   RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  // The end is told as a screen reader hears a change: the focus moves to
+  // the final text, which it reads at once.
+  SetFocusElement(&caption_);
 }
 
 void CMainDlg::OnDpiChanged(int dpi, const RECT* suggested) {
@@ -546,6 +580,12 @@ bool CMainDlg::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM l
       } else if (HIWORD(wparam) == 0) {
         OnCommand(LOWORD(wparam));
       }
+      return true;
+    case kFinishQuestionMessage:
+      result = AnswerFinishQuestion(lparam);
+      return true;
+    case kFinishDoneMessage:
+      OnFinished();
       return true;
     case WM_TIMER:
       if (wparam != kEndOfInstallTimer) return false;

@@ -16,6 +16,7 @@
 #include "som/som_manager.h"
 #include "som/som_text.h"
 #include "som/som_window.h"
+#include "ui/background_finish.h"
 #include "ui/config_dlg.h"
 #include "ui/main_rows.h"
 #include "ui/window_buttons.h"
@@ -83,7 +84,11 @@ class CMainDlg : public CWindowImpl<CMainDlg>, public CSomWndManager, public CMe
   void OnEndOfInstall();
   // The caption says the install is done while the window finishes.
   void ShowFinished();
+  // The finish step is over: the window ends with 0.
+  void OnFinished();
   void ToggleOptions();
+  // The options button's expanded or collapsed state and the panel's name.
+  void ShowOptionsState();
   // Moved to a screen of another DPI (or the user changed it): fonts, images,
   // sizes and places are made again for `dpi`, the window takes the place
   // Windows suggests at its own size for that DPI.
@@ -117,6 +122,8 @@ class CMainDlg : public CWindowImpl<CMainDlg>, public CSomWndManager, public CMe
   CShadow shadow_;
   CSomBitmap* banner_ = nullptr;
   std::map<UINT, std::unique_ptr<CSomBitmap>> banners_;
+  // Last, so that it is gone (its thread ended) before anything else goes.
+  CBackgroundFinish finish_;
 };
 
 // Creates the main window, shows it with `show` and runs the thread's message

@@ -1,5 +1,8 @@
 // The main window's geometry: element layout, background, the options panel
 // below it and the shadow around both.
+#include <windows.h>
+#include <oleacc.h>
+
 #include "config/installer_config.h"
 #include "som/som_scale.h"
 #include "som/som_skin.h"
@@ -78,7 +81,15 @@ void CMainDlg::ToggleOptions() {
     ShowWindow(options_.m_hWnd, SW_SHOWNOACTIVATE);
     options_button_.SetIcon(&Skin().panel_open_arrow, 0, false);
   }
+  ShowOptionsState();
   FollowWithShadow();
+}
+
+void CMainDlg::ShowOptionsState() {
+  const bool open = options_.m_hWnd && IsWindowVisible(options_.m_hWnd);
+  options_button_.SetAccessStates(open ? STATE_SYSTEM_EXPANDED : STATE_SYSTEM_COLLAPSED);
+  // The panel is a window of its own: a reader names it by its text.
+  if (options_.m_hWnd) ::SetWindowTextW(options_.m_hWnd, Config().GetText(L"custom").c_str());
 }
 
 void CMainDlg::PlaceOptionsWindow() {

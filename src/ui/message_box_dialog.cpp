@@ -57,6 +57,12 @@ bool CMsgBoxDialog::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wparam, LPA
       OnInitDialog(hwnd);
       result = TRUE;
       return true;
+    case WM_SHOWWINDOW:
+      if (wparam && !announced_) {
+        announced_ = true;
+        Announce(hwnd);
+      }
+      return false;
     case WM_SIZE:
       if (wparam != SIZE_MINIMIZED) {
         Layout(LOWORD(lparam), HIWORD(lparam));
@@ -104,6 +110,27 @@ void CMsgBoxDialog::OnInitDialog(HWND hwnd) {
   }
   CreateButtons();
   FitToLines(hwnd);
+  SetAccessDialog(WholeMessage());
+}
+
+std::wstring CMsgBoxDialog::WholeMessage() const {
+  // The lines' words, one space between them however the lines end.
+  std::wstring message;
+  for (const std::unique_ptr<CSomTextWnd>& line : lines_) {
+    const std::wstring words = line->AccessItem(0).name;
+    const size_t first = words.find_first_not_of(L" \t");
+    if (first == std::wstring::npos) continue;
+    if (!message.empty()) message += L' ';
+    message += words.substr(first, words.find_last_not_of(L" \t") - first + 1);
+  }
+  return message;
+}
+
+void CMsgBoxDialog::Announce(HWND hwnd) {
+  // As the system's box does: its sound, and an alert on which screen
+  // readers read the dialog's caption and message before its button.
+  MessageBeep(type_ & MB_ICONMASK);
+  NotifyWinEvent(EVENT_SYSTEM_ALERT, hwnd, OBJID_CLIENT, CHILDID_SELF);
 }
 
 void CMsgBoxDialog::CreateButtons() {
@@ -117,8 +144,10 @@ void CMsgBoxDialog::CreateButtons() {
     CSomButton4& button = buttons_[i];
     button.set_background(&Skin().dialog_button);
     button.set_text_colour(kButtonTextColour);
+    // An unused slot keeps its place but is no button to a screen reader,
+    // which would list it as a nameless one.
     button.Create(this, 0, 0, 0, 0, Px(kMsgBoxButtonWidth), Px(kMsgBoxButtonHeight), plans[i].id,
-                  plans[i].visible ? static_cast<uint32_t>(kSomVisible) : 0u);
+                  plans[i].visible ? static_cast<uint32_t>(kSomVisible) : kSomUnlisted);
     // After Create: the caption is centred in the button's final width.
     const std::wstring caption =
         plans[i].visible ? MessageBoxCaption(static_cast<int>(plans[i].id)) : std::wstring();

@@ -47,6 +47,9 @@ class CMsgBoxDialog : public CLFDialog {
   void CreateButtons();
   void FitToLines(HWND hwnd);
   void Layout(int cx, int cy);
+  // The message as one text for a screen reader; an alert and the box's sound.
+  std::wstring WholeMessage() const;
+  void Announce(HWND hwnd);
 
   std::vector<std::unique_ptr<CSomTextWnd>> lines_;
   CSomButton4 buttons_[3];
@@ -54,6 +57,7 @@ class CMsgBoxDialog : public CLFDialog {
   std::unique_ptr<CSomBitmap> logo_;
   int result_ = IDOK;
   bool has_logo_ = false;
+  bool announced_ = false;
 };
 
 }  // namespace norvale

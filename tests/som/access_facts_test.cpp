@@ -63,8 +63,13 @@ TEST(AccessFacts, StateBits) {
        kReadOnly},
       {"a hidden picture", {SomRole::kGraphic, false, true, false, false, false, false},
        kReadOnly | STATE_SYSTEM_INVISIBLE},
-      {"focused without being a stop is no focus",
-       {SomRole::kGraphic, true, true, false, false, false, true}, kReadOnly},
+      // The window puts the focus on the bar while it installs, for readers.
+      {"focused without being a stop: the focus is read there",
+       {SomRole::kProgressBar, true, true, false, false, false, true},
+       kReadOnly | kFocusable | STATE_SYSTEM_FOCUSED},
+      {"a hidden element holds no focus",
+       {SomRole::kProgressBar, false, true, false, false, false, true},
+       kReadOnly | STATE_SYSTEM_INVISIBLE},
   };
   for (const auto& c : cases) EXPECT_EQ(MsaaState(c.facts), c.state) << c.what;
 }

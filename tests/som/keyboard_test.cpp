@@ -1,6 +1,7 @@
 // The keyboard in the toolkit: which key does what and where Tab goes, as
 // tables; then the element manager in a real window: the stops of buttons,
-// links and check boxes, Space and Enter acting as a click, and the focus
+// links and check boxes, Space and Enter acting as a click (Enter on a check
+// box pressing the default button instead), and the focus
 // ring that shows only once the keyboard has been used.
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ TEST(SomKeys, EachKeyHasOneMeaning) {
       {"Shift+Tab moves back", VK_TAB, true, false, false, SomKeyAction::kPreviousStop},
       {"a held Tab keeps moving", VK_TAB, false, false, true, SomKeyAction::kNextStop},
       {"Space clicks", VK_SPACE, false, false, false, SomKeyAction::kActivate},
-      {"Enter clicks", VK_RETURN, false, false, false, SomKeyAction::kActivate},
+      {"Enter is its own key", VK_RETURN, false, false, false, SomKeyAction::kEnter},
       {"a held Space clicks once", VK_SPACE, false, false, true, SomKeyAction::kNone},
       {"a held Enter installs once", VK_RETURN, false, false, true, SomKeyAction::kNone},
       {"Esc is the host's", VK_ESCAPE, false, false, false, SomKeyAction::kCancel},
@@ -39,6 +40,31 @@ TEST(SomKeys, EachKeyHasOneMeaning) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
     EXPECT_EQ(DecideSomKey(row.key, row.shift, row.alt, row.repeat), row.action);
+  }
+}
+
+TEST(SomKeys, EnterPressesTheFocusedButtonOrLinkElseTheDefault) {
+  struct Row {
+    const char* why;
+    SomRole focused;
+    bool focused_available, default_available;
+    EnterTarget target;
+  } rows[] = {
+      {"a focused button is pressed", SomRole::kPushButton, true, true, EnterTarget::kFocused},
+      {"a focused link is followed", SomRole::kLink, true, true, EnterTarget::kFocused},
+      {"a check box is not toggled: the default", SomRole::kCheckBox, true, true,
+       EnterTarget::kDefault},
+      {"a check box without a default: nothing", SomRole::kCheckBox, true, false,
+       EnterTarget::kNothing},
+      {"no focus: the default", SomRole::kNone, false, true, EnterTarget::kDefault},
+      {"a disabled focused button: the default", SomRole::kPushButton, false, true,
+       EnterTarget::kDefault},
+      {"a disabled default: nothing", SomRole::kStaticText, true, false, EnterTarget::kNothing},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    EXPECT_EQ(DecideEnter(row.focused, row.focused_available, row.default_available),
+              row.target);
   }
 }
 
@@ -143,6 +169,29 @@ TEST_F(SomKeyboardTest, TabVisitsEveryStopAndSpaceOrEnterActsAsTheClick) {
   host.SetFocusElement(&last);
   Key(VK_RETURN);
   EXPECT_EQ(host.commands.size(), 5u);
+}
+
+// With a default button, Enter on the check box presses it and leaves the
+// box as it was; Space still ticks; a disabled default takes no Enter.
+TEST_F(SomKeyboardTest, EnterOnACheckBoxPressesTheDefaultButton) {
+  host.SetDefaultElement(&last);
+  host.SetFocusElement(&box);
+  Key(VK_RETURN);
+  EXPECT_EQ(Commands(), (std::vector<UINT>{102})) << "Enter on the box did not press the default";
+  EXPECT_FALSE(box.GetCheck()) << "Enter toggled the check box";
+  Key(VK_SPACE);
+  EXPECT_TRUE(box.GetCheck()) << "Space did not tick the box";
+  // On a link or another button, Enter acts there.
+  host.SetFocusElement(&links, 1);
+  Key(VK_RETURN);
+  host.SetFocusElement(&first);
+  Key(VK_RETURN);
+  EXPECT_EQ(Commands(), (std::vector<UINT>{102, 301, 202, 101}));
+  last.Enable(false);
+  host.SetFocusElement(&box);
+  Key(VK_RETURN);
+  EXPECT_EQ(host.commands.size(), 4u) << "a disabled default was pressed";
+  EXPECT_TRUE(box.GetCheck());
 }
 
 TEST_F(SomKeyboardTest, TheRingShowsOnlyAfterTheKeyboardIsUsed) {

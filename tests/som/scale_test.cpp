@@ -136,7 +136,8 @@ TEST_F(AtDpi, EverySetImageCoversTheSameShare) {
     CSomBitmap base(id, CellsOf(id));
     const int last = base.GetCellCount() - 1;
     const double first96 = Coverage(base, 0), last96 = Coverage(base, last);
-    for (int dpi : {120, 144, 192}) {
+    // 168: no set of its own, the 200 % set shrunk.
+    for (int dpi : {120, 144, 168, 192}) {
       SCOPED_TRACE(testing::Message() << id << " at " << dpi);
       SetSkinDpi(dpi);
       CSomBitmap set(id, CellsOf(id));
@@ -227,6 +228,33 @@ TEST_F(AtDpi, ThreePartEndsAreExactAt150Percent) {
       ASSERT_EQ(wide.At(500 - right + x, y), cell.At(cw - right + x, y)) << x << "," << y;
   }
   for (int y : {2, ch / 2, ch - 3}) EXPECT_EQ(wide.Rgb(250, y), 0x1565C0u) << y;
+}
+
+// The parted images that frame the window, drawn at every scale over a
+// window-sized area: the background is opaque in every pixel (its footer
+// rows too) and the install button's ends and face are all there. A part
+// whose source leaves its cell by a pixel is not drawn at all.
+TEST_F(AtDpi, PartedImagesDrawWholeAtEveryScale) {
+  for (int dpi : {96, 120, 144, 168, 192}) {
+    SCOPED_TRACE(dpi);
+    SetSkinDpi(dpi);
+    const int w = ScaleToDpi(552, dpi), h = ScaleToDpi(434, dpi);
+    CSomBitmap9Part background(kSkinMainBackground, 4, 5, 290, 360);
+    Canvas window(w, h, 0);
+    background.DrawStretched(window.dc(), 0, 0, w, h, 0);
+    int clear = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if ((window.At(x, y) >> 24) != 255) ++clear;
+    EXPECT_EQ(clear, 0) << "background pixels not drawn";
+
+    CSomBitmapHorizen3Part button(kSkinInstallButton, 20, 186, 4);
+    const int ch = button.GetCellHeight(), wide = ScaleToDpi(300, dpi);
+    Canvas strip(wide, ch, 0);
+    button.DrawHorizontal(strip.dc(), 0, 0, wide, 0);
+    for (int x : {ScaleToDpi(10, dpi), wide / 2, wide - ScaleToDpi(10, dpi)})
+      EXPECT_EQ(strip.Rgb(x, ch / 2), 0x1565C0u) << "the button's face at " << x;
+  }
 }
 
 // 175 %: no set of its own; the 200 % set shrunk to the window's size.

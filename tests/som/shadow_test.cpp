@@ -67,6 +67,24 @@ TEST(SomShadow, OwnedShadowFollowsTheRectangleAndIsLayered) {
   EXPECT_EQ(got.bottom, 208);
 }
 
+// The window it follows keeps the keyboard: made, moved and shown, the
+// shadow takes neither activation nor focus.
+TEST(SomShadow, NeverTakesTheKeyboardFromItsOwner) {
+  CMessageLoop loop;
+  TestHost main;
+  ASSERT_TRUE(main.CreateAt(200, 150, 300, 200));
+  ASSERT_EQ(GetActiveWindow(), main.m_hWnd);
+  CShadow shadow;
+  ASSERT_TRUE(shadow.Create(main.m_hWnd));
+  EXPECT_FALSE(IsWindowVisible(shadow.m_hWnd)) << "the shadow was made visible";
+  shadow.FollowWindow(main.m_hWnd);
+  ShowWindow(shadow.m_hWnd, SW_SHOWNOACTIVATE);
+  Settle(300);
+  EXPECT_TRUE(IsWindowVisible(shadow.m_hWnd));
+  EXPECT_EQ(GetActiveWindow(), main.m_hWnd) << "the shadow took activation";
+  EXPECT_EQ(GetFocus(), main.m_hWnd) << "the shadow took the focus";
+}
+
 // Above its owner, the shadow must leave every pixel of the window as the
 // window painted it: its top edge and corners too.
 TEST(SomShadow, OwnedShadowLeavesTheWholeWindowUntouched) {

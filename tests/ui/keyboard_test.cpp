@@ -1,5 +1,5 @@
 // Installer.exe driven from the keyboard alone, with real key input on the
-// display: the focus ring shows only after the first key, Tab visits the
+// display: Enter the moment the window shows installs, the focus ring shows only after the first key, Tab visits the
 // elements in reading order (the unfolded options panel's folder button
 // after the options button) and passes over the install button while the
 // licence is not accepted, Enter installs only with it accepted, Esc folds
@@ -37,14 +37,15 @@ constexpr DWORD kInstallLimitMs = 240000;
 // layout: the close button ends 10 pixels from the right edge, the language
 // button 20 pixels before the close button, the options button 10 from the
 // right edge; the licence box is found on its row.
-constexpr POINT kRightOfClose = {552 - 10 + 1, 21};
-constexpr POINT kRightOfLanguage = {552 - 10 - 22 - 20 + 1, 21};
-constexpr POINT kRightOfOptions = {552 - 10 + 1, 415};
+constexpr POINT kRightOfClose = {552 - 10 + 2, 21};
+constexpr POINT kRightOfLanguage = {552 - 10 - 22 - 20 + 2, 21};
+constexpr POINT kRightOfOptions = {552 - 10 + 2, 415};
 
 using Session = test::WindowSession;
 
 Session Start() {
-  return test::StartInFront(test::BinFile(L"Installer.exe"), kMainClass, kWindowLimitMs);
+  return test::StartShown(test::BinFile(L"Installer.exe"), kMainClass, test::kShadowClass,
+                          kWindowLimitMs);
 }
 
 bool RingAt(HWND main, POINT p) { return test::ClientPixel(main, p.x, p.y) == kSomFocusRingColour; }
@@ -52,7 +53,7 @@ bool RingAt(HWND main, POINT p) { return test::ClientPixel(main, p.x, p.y) == kS
 // The panel's folder button ends 26 pixels from the panel's right edge: its
 // ring crosses the column just right of it.
 bool RingBesideFolderButton(HWND panel) {
-  const RECT column = {552 - 26 + 1, 0, 552 - 26 + 2, 98};
+  const RECT column = {552 - 26 + 2, 0, 552 - 26 + 3, 98};
   for (COLORREF pixel : test::ClientPixels(panel, column))
     if (pixel == kSomFocusRingColour) return true;
   return false;
@@ -151,6 +152,31 @@ TEST(KeyboardTest, InstallFromTheKeyboardWithTheLicenceGateHolding) {
   EXPECT_TRUE(IsDirectory(DefaultInstallFolder()));
 }
 
+// Enter after `tabs` Tabs from the start installs into the default folder.
+void ExpectEnterInstalls(int tabs) {
+  Session session = Start();
+  ASSERT_NE(session.main, nullptr) << "no main window";
+  Tabs(tabs);
+  PressKey(VK_RETURN);
+  const bool started = WaitUntil([&] { return ClientHeight(session.main) == 366; }, 10000);
+  EXPECT_TRUE(started) << "Enter did not install";
+  // A window left waiting would hold the test until its limit.
+  if (!started) TerminateProcess(session.program.process.get(), 1);
+  auto code = test::WaitForExit(session.program.process.get(), kInstallLimitMs);
+  ASSERT_TRUE(code.has_value()) << "the installer did not end";
+  EXPECT_EQ(*code, static_cast<DWORD>(kResultOk));
+  EXPECT_TRUE(IsDirectory(DefaultInstallFolder()));
+}
+
+// A person who sees the window press Enter at once: nobody brought it to
+// the front, it took the keyboard itself and its install button has it.
+TEST(KeyboardTest, EnterAtOnceInstalls) { ExpectEnterInstalls(0); }
+
+// On the ticked licence box (the close button, the language button, then the
+// box), Enter is the install button's, as a dialog's default button: it
+// neither unticks the box nor leaves the install undone.
+TEST(KeyboardTest, EnterOnTheLicenceBoxInstalls) { ExpectEnterInstalls(3); }
+
 TEST(KeyboardTest, EscAndAltF4CloseAndInstallNothing) {
   struct Row {
     const char* why;
@@ -193,6 +219,13 @@ TEST(KeyboardTest, LanguageByArrowKeysInTheMenu) {
   // whose Enter opens the menu; Down three times is Russian.
   Tabs(2);
   EXPECT_TRUE(RingAt(session.main, kRightOfLanguage));
+  // The ring goes round the whole control, the globe and the name too: its
+  // left side lies well left of the chevron.
+  int ring_left = kRightOfLanguage.x;
+  for (int x = 300; x < kRightOfLanguage.x && ring_left == kRightOfLanguage.x; ++x)
+    if (RingAt(session.main, {x, kRightOfLanguage.y})) ring_left = x;
+  EXPECT_LT(ring_left, kRightOfLanguage.x - 22 - 14 - 30)
+      << "the ring goes round the chevron alone, not the language's name and globe";
   PressKey(VK_RETURN);
   ASSERT_TRUE(WaitUntil(menu_shown, 5000))
       << "Enter on the language button opened no menu";

@@ -4,8 +4,9 @@
 // Program Files setting, the way another system layout would put it there.
 // Installer.exe's box draws its lines itself, so its text is read from the
 // screen: each refusal must show the pixels this process shows for the
-// configured message of that refusal. A screen reader in this process reads
-// the box as well and answers it with its button's default action.
+// configured message of that refusal. A screen reader in this process hears
+// the box's alert, reads it as a dialog with its message and answers it with
+// its button's default action.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -30,6 +31,7 @@
 #include "ui/message_box_dialog.h"
 #include "ui/screen_reader_client.h"
 #include "ui/main_window_points.h"
+#include "ui/win_event_recorder.h"
 #include "ui/window_driver.h"
 
 namespace norvale {
@@ -121,22 +123,33 @@ MessageLook ConfiguredLook(const wchar_t* key) {
   return look;
 }
 
-// The box read from this process as a screen reader reads it: its lines as
-// static text in order, then the one OK button, whose default action closes
-// the box as a click would.
+// The box read from this process as a screen reader reads it: a dialog named
+// by its caption with the whole message as its description, its lines as
+// static text in order, then the one OK button (no hidden ones), whose
+// default action closes the box as a click would.
 void ExpectReadAndAnswered(HWND box, const std::vector<std::wstring>& texts) {
   test::ComApartment com;
   test::ScreenReaderClient reader;
   ASSERT_EQ(reader.Connect(box), S_OK) << "the box gives a screen reader nothing";
+  EXPECT_EQ(reader.Role(CHILDID_SELF), ROLE_SYSTEM_DIALOG) << "the box is not a dialog";
+  EXPECT_FALSE(MessageBoxCaption(kCaptionTitle).empty());
+  EXPECT_EQ(reader.Name(CHILDID_SELF), MessageBoxCaption(kCaptionTitle))
+      << "the box is not named by its caption";
+  // The configured lines end in a space: one space between them, not two.
+  std::wstring message;
+  for (std::wstring text : texts) {
+    while (!text.empty() && text.back() == L' ') text.pop_back();
+    message += (message.empty() ? L"" : L" ") + text;
+  }
+  EXPECT_EQ(reader.Description(CHILDID_SELF), message) << "the message is not its description";
   std::vector<std::wstring> read;
   std::vector<test::AccessibleChild> buttons;
   for (const test::AccessibleChild& child : reader.Children()) {
     if (child.role == ROLE_SYSTEM_STATICTEXT) read.push_back(child.name);
-    if (child.role == ROLE_SYSTEM_PUSHBUTTON && !(child.state & STATE_SYSTEM_INVISIBLE))
-      buttons.push_back(child);
+    if (child.role == ROLE_SYSTEM_PUSHBUTTON) buttons.push_back(child);
   }
   EXPECT_EQ(read, texts) << "the lines a reader hears are not the box's";
-  ASSERT_EQ(buttons.size(), 1u) << "a refusal has one button";
+  ASSERT_EQ(buttons.size(), 1u) << "a refusal has one button, and shows a reader no other";
   EXPECT_EQ(buttons[0].name, MessageBoxCaption(IDOK));
   EXPECT_NE(buttons[0].state & STATE_SYSTEM_FOCUSED, 0) << "the OK button has not the focus";
   ASSERT_EQ(reader.DoDefaultAction(buttons[0].id), S_OK);
@@ -203,6 +216,8 @@ TEST(OptionsRefusalTest, FoldersTheProductCannotLiveInAreRefusedAndNothingIsInst
 
     test::StartedProgram program = test::StartProgram(test::BinFile(L"Installer.exe"), L"");
     ASSERT_TRUE(program.process);
+    test::WinEventRecorder events(program.pid);
+    ASSERT_TRUE(events.hooked());
     HWND main = test::WaitForVisibleWindow(program, kMainClass, 90000);
     ASSERT_NE(main, nullptr);
     Sleep(700);
@@ -220,6 +235,9 @@ TEST(OptionsRefusalTest, FoldersTheProductCannotLiveInAreRefusedAndNothingIsInst
           << "the box does not show " << WideToUtf8(row.message) << " (client " << shown.width
           << " x " << shown.height << ", expected " << expected[i].width << " x "
           << expected[i].height << ")";
+      // A reader speaks a dialog's text on its alert, as for the system's box.
+      EXPECT_TRUE(events.WaitForWindow(EVENT_SYSTEM_ALERT, box, 5000))
+          << "the box raised no alert";
       ExpectReadAndAnswered(box, expected[i].texts);
     }
     if (row.options_unfold) {

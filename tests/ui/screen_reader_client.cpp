@@ -89,6 +89,19 @@ std::wstring ScreenReaderClient::Value(LONG child) const {
   return Take(text);
 }
 
+std::wstring ScreenReaderClient::Description(LONG child) const {
+  BSTR text = nullptr;
+  if (!object_ || FAILED(object_->get_accDescription(Child(child), &text))) return {};
+  return Take(text);
+}
+
+LONG ScreenReaderClient::Role(LONG child) const {
+  VARIANT role;
+  VariantInit(&role);
+  if (!object_ || FAILED(object_->get_accRole(Child(child), &role))) return 0;
+  return IntOf(role);
+}
+
 LONG ScreenReaderClient::State(LONG child) const {
   VARIANT state;
   VariantInit(&state);

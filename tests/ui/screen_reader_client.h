@@ -42,10 +42,12 @@ class ScreenReaderClient {
   HRESULT Connect(HWND window);
   // Every child as the window describes it now; empty when it cannot be read.
   std::vector<AccessibleChild> Children() const;
-  // One child's name, value and state alone: a watcher that polls reads a
+  // One child's (or, with CHILDID_SELF, the window's) name, value and state alone: a watcher that polls reads a
   // few calls, not the whole window; empty and 0 when they cannot be read.
   std::wstring Name(LONG child) const;
   std::wstring Value(LONG child) const;
+  std::wstring Description(LONG child) const;
+  LONG Role(LONG child) const;
   LONG State(LONG child) const;
   HRESULT DoDefaultAction(LONG child) const;
   HRESULT Focus(LONG child) const;

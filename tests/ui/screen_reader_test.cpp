@@ -7,12 +7,14 @@
 #include <windows.h>
 #include <oleacc.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "common/folders.h"
 #include "common/result_codes.h"
+#include "common/unique_handle.h"
 #include "support/test_paths.h"
 #include "ui/main_window_points.h"
 #include "ui/screen_reader_client.h"
@@ -35,27 +37,38 @@ constexpr DWORD kInstallLimitMs = 240000;
 using Session = test::WindowSession;
 
 Session Start() {
-  return test::StartInFront(test::BinFile(L"Installer.exe"), kMainClass, kWindowLimitMs);
+  return test::StartShown(test::BinFile(L"Installer.exe"), kMainClass, test::kShadowClass,
+                          kWindowLimitMs);
 }
 
 // The children whose names depend on the language, with each language's words.
 struct LanguageTexts {
   const wchar_t* language;
+  const wchar_t* language_button;  // its label, then the language
   const wchar_t* install;
   const wchar_t* options;
+  const wchar_t* close;
+  const wchar_t* globe;
 };
-constexpr LanguageTexts kEnglish = {L"English", L"Install", L"Options"};
-constexpr LanguageTexts kRussian = {L"Русский", L"Установить", L"Параметры"};
+constexpr LanguageTexts kEnglish = {L"English", L"Language: English", L"Install", L"Options",
+                                    L"Close",   L"Language"};
+constexpr LanguageTexts kRussian = {L"Русский", L"Язык: Русский", L"Установить",
+                                    L"Параметры", L"Закрыть",     L"Язык"};
 
 void ExpectNamedIn(const std::vector<AccessibleChild>& children, const LanguageTexts& texts) {
-  EXPECT_NE(FindChild(children, ROLE_SYSTEM_PUSHBUTTON, texts.language).id, 0)
-      << "no language button read as the language's name";
+  const AccessibleChild language = FindChild(children, ROLE_SYSTEM_PUSHBUTTON,
+                                             texts.language_button);
+  EXPECT_NE(language.id, 0) << "no language button read by its label and the language";
+  EXPECT_NE(language.state & STATE_SYSTEM_HASPOPUP, 0) << "the language menu is not announced";
   EXPECT_NE(FindChild(children, ROLE_SYSTEM_STATICTEXT, texts.language).id, 0)
       << "no language name text";
   EXPECT_NE(FindChild(children, ROLE_SYSTEM_PUSHBUTTON, texts.install).id, 0)
       << "no install button";
   EXPECT_NE(FindChild(children, ROLE_SYSTEM_PUSHBUTTON, texts.options).id, 0)
       << "no options button";
+  EXPECT_NE(FindChild(children, ROLE_SYSTEM_PUSHBUTTON, texts.close).id, 0)
+      << "the close button is not named in the window's language";
+  EXPECT_NE(FindChild(children, ROLE_SYSTEM_GRAPHIC, texts.globe).id, 0) << "the globe is nameless";
 }
 
 AccessibleChild LicenceBox(const ScreenReaderClient& reader) {
@@ -135,6 +148,13 @@ TEST_F(ScreenReaderTest, ReadsTheMainWindowInTwoLanguages) {
   EXPECT_NE(progress.state & STATE_SYSTEM_INVISIBLE, 0)
       << "the progress bar shows before installing";
   EXPECT_NE(FirstOfRole(children, ROLE_SYSTEM_GRAPHIC).id, 0) << "the globe is not there";
+  // Each consent sentence is read once: as its box's name, not again as text.
+  for (const wchar_t* sentence : {L"I accept and agree to License Agreement and Privacy Policy",
+                                  L"Join Norvale User Experience Improvement Program"}) {
+    int heard = 0;
+    for (const AccessibleChild& child : children) heard += child.name == sentence ? 1 : 0;
+    EXPECT_EQ(heard, 1) << "a consent sentence is not read exactly once";
+  }
 
   // The focus moved by the reader (accSelect) is announced and read back.
   test::WinEventRecorder events(session.program.pid);
@@ -148,7 +168,38 @@ TEST_F(ScreenReaderTest, ReadsTheMainWindowInTwoLanguages) {
 
   // Another language, chosen as a reader's user does: the language button's
   // default action opens the real menu, whose third item is Russian.
-  const AccessibleChild language = FindChild(children, ROLE_SYSTEM_PUSHBUTTON, L"English");
+  // The options button says whether its panel is open; the panel is named
+  // and its folder button says what its path is.
+  const AccessibleChild options = FindChild(children, ROLE_SYSTEM_PUSHBUTTON, L"Options");
+  ASSERT_NE(options.id, 0);
+  EXPECT_NE(options.state & STATE_SYSTEM_COLLAPSED, 0) << "the folded panel is not told";
+  ASSERT_EQ(reader.DoDefaultAction(options.id), S_OK);
+  EXPECT_TRUE(events.WaitFor(EVENT_OBJECT_STATECHANGE, session.main, options.id, 5000))
+      << "unfolding the panel was not told";
+  EXPECT_NE(reader.State(options.id) & STATE_SYSTEM_EXPANDED, 0) << "the open panel is not told";
+  HWND panel = nullptr;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return (panel = test::VisibleWindowOf(session.program.pid, test::kOptionsClass)) != nullptr;
+      },
+      5000));
+  {
+    ScreenReaderClient panel_reader;
+    ASSERT_EQ(panel_reader.Connect(panel), S_OK);
+    EXPECT_EQ(panel_reader.Name(CHILDID_SELF), L"Options") << "the panel has no name";
+    EXPECT_NE(FindChild(panel_reader.Children(), ROLE_SYSTEM_PUSHBUTTON,
+                        L"Install Folder: " + DefaultInstallFolder())
+                  .id,
+              0)
+        << "the folder button is not named by its label and path";
+  }
+  ASSERT_EQ(reader.DoDefaultAction(options.id), S_OK);
+  EXPECT_TRUE(WaitUntil([&] { return (reader.State(options.id) & STATE_SYSTEM_COLLAPSED) != 0; },
+                        5000))
+      << "folding the panel was not told";
+
+  const AccessibleChild language =
+      FindChild(children, ROLE_SYSTEM_PUSHBUTTON, kEnglish.language_button);
   ASSERT_EQ(reader.DoDefaultAction(language.id), S_OK);
   ASSERT_TRUE(WaitUntil([] { return FindWindowW(L"#32768", nullptr) != nullptr; }, 5000))
       << "the language menu did not open";
@@ -195,7 +246,16 @@ TEST_F(ScreenReaderTest, InstallByDefaultActionsAloneWithTheLicenceGateHolding) 
   ASSERT_EQ(reader.DoDefaultAction(licence.id), S_OK);
   ASSERT_TRUE(WaitUntil([&] { return (LicenceBox(reader).state & STATE_SYSTEM_CHECKED) != 0; },
                         5000));
+  const LONG bar = FirstOfRole(reader.Children(), ROLE_SYSTEM_PROGRESSBAR).id;
+  const LONG status = FindChild(reader.Children(), ROLE_SYSTEM_STATICTEXT, L"Installing...").id;
+  ASSERT_NE(status, 0) << "no status line waiting for the install";
   ASSERT_EQ(reader.DoDefaultAction(Named(reader, ROLE_SYSTEM_PUSHBUTTON, L"Install").id), S_OK);
+  // The pressed button goes away: the focus follows the install to the bar,
+  // which says what is being installed.
+  EXPECT_TRUE(events.WaitFor(EVENT_OBJECT_FOCUS, session.main, bar, 10000))
+      << "the focus did not follow the install to the progress bar";
+  EXPECT_EQ(reader.Name(bar), L"Installing Norvale Vanta Security");
+  EXPECT_NE(reader.State(bar) & STATE_SYSTEM_FOCUSED, 0) << "the bar is not read as focused";
   // While it runs the bar is read with its value.
   EXPECT_TRUE(WaitUntil(
       [&] {
@@ -208,10 +268,45 @@ TEST_F(ScreenReaderTest, InstallByDefaultActionsAloneWithTheLicenceGateHolding) 
   EXPECT_TRUE(events.WaitFor(EVENT_OBJECT_VALUECHANGE, session.main,
                              FirstOfRole(reader.Children(), ROLE_SYSTEM_PROGRESSBAR).id, 60000))
       << "no value change event for the progress bar";
+  // The end is told: the focus moves to the final status line.
+  EXPECT_TRUE(events.WaitFor(EVENT_OBJECT_FOCUS, session.main, status, kInstallLimitMs))
+      << "the end of the install was not told to a reader";
   auto code = test::WaitForExit(session.program.process.get(), kInstallLimitMs);
   ASSERT_TRUE(code.has_value()) << "the installer did not end";
   EXPECT_EQ(*code, static_cast<DWORD>(kResultOk));
   EXPECT_TRUE(IsDirectory(DefaultInstallFolder()));
+}
+
+// The product is slow to get ready (its readiness name is taken by another
+// kind of object, so it never appears): the window waits for it after the
+// install, and meanwhile a reader still reads the final text at once.
+TEST_F(ScreenReaderTest, TheWindowAnswersWhileTheProductGetsReady) {
+  Session& session = session_;
+  ScreenReaderClient& reader = reader_;
+  UniqueHandle squatter(
+      CreateEventW(nullptr, TRUE, FALSE, L"Global\\0FB40CC1-AFF9-441d-8D9B-9F285AD8F637__"));
+  ASSERT_TRUE(squatter.valid());
+  test::WinEventRecorder events(session.program.pid);
+  ASSERT_TRUE(events.hooked());
+  const LONG status = FindChild(reader.Children(), ROLE_SYSTEM_STATICTEXT, L"Installing...").id;
+  ASSERT_NE(status, 0);
+  ASSERT_EQ(reader.DoDefaultAction(Named(reader, ROLE_SYSTEM_PUSHBUTTON, L"Install").id), S_OK);
+  ASSERT_TRUE(events.WaitFor(EVENT_OBJECT_FOCUS, session.main, status, kInstallLimitMs))
+      << "the end of the install was not told to a reader";
+  // Read until the window goes, each answer timed.
+  DWORD slowest = 0;
+  int read = 0;
+  while (IsWindowVisible(session.main)) {
+    const DWORD asked = GetTickCount();
+    if (reader.Name(status) == L"Installation complete") ++read;
+    slowest = std::max(slowest, GetTickCount() - asked);
+    Sleep(100);
+  }
+  EXPECT_GT(read, 5) << "the final text was not read while the window waited";
+  EXPECT_LT(slowest, 1000u) << "the window did not answer while the product got ready";
+  auto code = test::WaitForExit(session.program.process.get(), kInstallLimitMs);
+  ASSERT_TRUE(code.has_value()) << "the installer did not end";
+  EXPECT_EQ(*code, static_cast<DWORD>(kResultOk));
 }
 
 }  // namespace

@@ -14,7 +14,8 @@ thread_local std::vector<WinEventRecord>* g_records = nullptr;
 
 WinEventRecorder::WinEventRecorder(DWORD pid) {
   g_records = &records_;
-  hook_ = SetWinEventHook(EVENT_OBJECT_CREATE, EVENT_OBJECT_VALUECHANGE, nullptr, &OnEvent, pid, 0,
+  // From the system events (an alert, a dialog's start) to the objects' changes.
+  hook_ = SetWinEventHook(EVENT_SYSTEM_SOUND, EVENT_OBJECT_VALUECHANGE, nullptr, &OnEvent, pid, 0,
                           WINEVENT_OUTOFCONTEXT);
 }
 
@@ -52,6 +53,18 @@ bool WinEventRecorder::Deliver(Match seen, DWORD limit_ms) {
 
 bool WinEventRecorder::WaitFor(DWORD event, HWND window, LONG child, DWORD limit_ms) {
   return Deliver([&] { return Seen(event, window, child); }, limit_ms);
+}
+
+bool WinEventRecorder::WaitForWindow(DWORD event, HWND window, DWORD limit_ms) {
+  return Deliver(
+      [&] {
+        for (const WinEventRecord& record : records_)
+          if (record.event == event && record.window == window &&
+              record.object == OBJID_CLIENT && record.child == CHILDID_SELF)
+            return true;
+        return false;
+      },
+      limit_ms);
 }
 
 bool WinEventRecorder::WaitForAny(HWND window, DWORD limit_ms) {

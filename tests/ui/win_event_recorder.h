@@ -27,6 +27,8 @@ class WinEventRecorder {
   // Delivers queued events until one on the window's client area matches
   // (child 0: any child) or the limit passes; it and all before it are kept.
   bool WaitFor(DWORD event, HWND window, LONG child, DWORD limit_ms);
+  // The same for an event on the window's client area itself.
+  bool WaitForWindow(DWORD event, HWND window, DWORD limit_ms);
   // Delivers queued events until any event on a child of the window's client
   // area is kept, or the limit passes.
   bool WaitForAny(HWND window, DWORD limit_ms);

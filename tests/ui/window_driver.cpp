@@ -80,16 +80,16 @@ HWND WaitForVisibleWindow(const StartedProgram& program, const wchar_t* class_na
   return visible;
 }
 
-WindowSession StartInFront(const std::wstring& program, const wchar_t* class_name,
-                           DWORD limit_ms) {
+WindowSession StartShown(const std::wstring& program, const wchar_t* class_name,
+                         const wchar_t* shadow_class, DWORD limit_ms) {
   WindowSession session;
   session.program = StartProgram(program, L"");
-  if (session.program.process)
-    session.main = WaitForVisibleWindow(session.program, class_name, limit_ms);
-  // The first paint and the shadow settle before anything is read or typed.
-  Sleep(700);
-  if (session.main) SetForegroundWindow(session.main);
-  Sleep(200);
+  if (!session.program.process) return session;
+  session.main = WaitForVisibleWindow(session.program, class_name, limit_ms);
+  // The window shows its shadow once its first paint is done: from then on a
+  // person sees the whole window and may type. Nothing here brings it to the
+  // front: it must take the keyboard itself.
+  if (session.main && shadow_class) WaitForVisibleWindow(session.program, shadow_class, limit_ms);
   return session;
 }
 

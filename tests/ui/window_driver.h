@@ -35,14 +35,15 @@ HWND VisibleWindowOf(DWORD pid, const wchar_t* class_name);
 HWND WaitForVisibleWindow(const StartedProgram& program, const wchar_t* class_name,
                           DWORD limit_ms);
 
-// A program with its main window, brought to the front once it has painted,
-// so that keys reach it.
+// A program with its main window, once it shows and (with a shadow class)
+// its shadow has appeared, so its first frame is whole. Nothing brings it to
+// the front: keys reach it only when it took the keyboard itself.
 struct WindowSession {
   StartedProgram program;
   HWND main = nullptr;  // null when no window of the class appeared in time
 };
-WindowSession StartInFront(const std::wstring& program, const wchar_t* class_name,
-                           DWORD limit_ms);
+WindowSession StartShown(const std::wstring& program, const wchar_t* class_name,
+                         const wchar_t* shadow_class, DWORD limit_ms);
 
 // Waits until `done` holds, checking every 50 ms; its last answer.
 template <typename Check>

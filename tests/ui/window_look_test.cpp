@@ -14,6 +14,7 @@
 #include "config/installer_config.h"
 #include "config/installer_exe.h"
 #include "som/canvas.h"
+#include "som/focus_ring.h"
 #include "som/som_skin.h"
 #include "som/som_text.h"
 #include "ui/main_rows.h"
@@ -177,6 +178,44 @@ TEST_F(WindowContrast, EveryTextOfTheWindowsReadsAgainstItsSkin) {
                      Cell(skin.dialog_button, state, {22, 15}), 4.5});
   }
   ExpectReadable(pairs);
+}
+
+// The focus ring is seen wherever it is drawn: a dark band outside a white
+// one, each two pixels wide, so that on every background a focusable
+// element stands on (the blue title band, too dark for any dark ring, and
+// the white body) one of them reaches 3:1 and is no hairline.
+TEST_F(WindowContrast, TheFocusRingShowsOnEveryBackground) {
+  CSomSkin& skin = Skin();
+  struct Place {
+    std::string what;
+    uint32_t background;
+  };
+  std::vector<Place> places;
+  for (int y = 1; y < kTitleBandHeight; ++y)
+    places.push_back({"band row " + std::to_string(y),
+                      Background(skin.main_background, 552, 434, {200, y})});
+  places.push_back({"white body", Background(skin.main_background, 552, 434, {276, 200})});
+  places.push_back({"footer", Background(skin.main_background, 552, 434, {276, 400})});
+  places.push_back({"options panel", Background(skin.panel_background, 552, 98, {276, 40})});
+  places.push_back(
+      {"message box", Background(skin.message_box_background, 520, 200, {300, 170})});
+  const uint32_t dark = FromColorref(kSomFocusRingColour), light = 0xFFFFFF;
+  for (const Place& place : places) {
+    const double best =
+        std::max(Contrast(dark, place.background), Contrast(light, place.background));
+    EXPECT_GE(best, 3.0) << "the ring does not show on the " << place.what;
+  }
+  EXPECT_GE(Contrast(dark, light), 3.0) << "the ring's two bands run together";
+
+  // Drawn round a target: from the outside in, two dark pixels, two white,
+  // then the target, untouched.
+  Canvas canvas(40, 40, 0xFF808080);
+  const RECT target = {12, 12, 28, 28};
+  PaintFocusRing(canvas.dc(), target);
+  std::vector<uint32_t> row;
+  for (int x = target.left - kSomFocusRingOutset; x <= target.left; ++x)
+    row.push_back(canvas.Rgb(x, 20));
+  EXPECT_EQ(row, (std::vector<uint32_t>{dark, dark, light, light, 0x808080}));
 }
 
 // The colours the configuration's texts set, in every language, on what the
