@@ -33,6 +33,10 @@ enum ResultCode : int {
   kResultCodecLibrary = 116,        // archive library cannot be written or loaded
   kResultExtractFailed = 117,       // archive extraction failed
   kResultArchiveResource = 118,     // archive resource cannot be written
+  kResultRollbackUnfinished = 120,  // an earlier run could not be undone (its rollback folder is
+                                    //   held, damaged, not this installer's, or a file could not be
+                                    //   put back); the rollback folder is kept and nothing of it
+                                    //   was deleted
   kResultNoInstallProc = 333,       // the install procedure cannot be created
   // 501 to 507: the codes between the two ends have no name of their own.
   kResultConflictFirst = 501,       // conflicting product Norvale Guard is installed
