@@ -1,14 +1,16 @@
 // The copy of the product files as one change that can be undone. Every file
 // the copy adds or replaces and every folder it makes is written down in a
-// journal inside the install folder before it happens, and every file it
-// replaces is moved aside on the same volume (a rename, not a copy) until the
-// run has ended well. A failed run puts the earlier files back byte for byte;
-// a run that was killed is put back by the next run before that one starts.
+// journal inside the install folder, and on the disk, before it happens;
+// every file it replaces is moved aside on the same volume (a rename, not a
+// copy) until the run has ended well. A failed run puts the earlier files
+// back; a run that was killed is put back by the next run before that one
+// copies anything.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "common/unique_handle.h"
 #include "install/files/install_file.h"
@@ -20,6 +22,36 @@ namespace norvale {
 // knows what it finds there is a run's leftover, never a product file.
 constexpr wchar_t kRollbackFolderName[] = L"~NorvaleRollback";
 
+// What undoing a journal did.
+struct UndoResult {
+  enum class Outcome {
+    kNothing,     // no earlier run's journal, or one that had been kept
+    kPutBack,     // every earlier file is back and the rollback folder gone
+    kUnfinished,  // some files could not be put back: the folder is kept
+    kRefused,     // the folder or journal is in doubt: nothing was touched
+  };
+  Outcome outcome = Outcome::kNothing;
+  // What could not be put back (relative to the install folder), or why the
+  // journal was refused.
+  std::vector<std::wstring> not_put_back;
+  std::wstring refusal;
+  bool whole() const { return outcome == Outcome::kNothing || outcome == Outcome::kPutBack; }
+};
+
+// The file operations of a transaction, in the order they happen, for a test
+// that holds the order against what each flush guards. Every operation is the
+// real one; the observer only hears of it once it is done.
+enum class FileStep {
+  kJournalLine,  // a journal line written and flushed; `path` is the line's kind
+  kFlush,        // a file's bytes flushed
+  kCopy,         // a file copied to `path`
+  kRename,       // a file renamed to `path`
+  kDelete,       // `path` deleted
+};
+using FileStepObserver = void (*)(FileStep step, const std::wstring& path);
+// nullptr stops the notes.
+void ObserveFileSteps(FileStepObserver observer);
+
 class CCopyTransaction {
  public:
   CCopyTransaction(std::wstring install_folder, RebootFlags& flags);
@@ -28,8 +60,9 @@ class CCopyTransaction {
   // An open transaction stays on disk: the next run puts it back.
   ~CCopyTransaction() = default;
 
-  // Puts back what a killed run left, makes the install folder and opens the
-  // journal. False when the journal cannot be written; nothing has changed then.
+  // Makes the install folder and opens the journal. False when the journal
+  // cannot be written, or an earlier run's rollback folder is still there;
+  // nothing has changed then.
   bool Begin();
   // Makes `folder` (below the install folder) and its missing parents.
   bool EnsureFolder(const std::wstring& folder);
@@ -42,29 +75,35 @@ class CCopyTransaction {
   // the earlier file is then still aside, to be put back by Rollback().
   bool InstallFile(const std::wstring& source, const std::wstring& target);
 
-  // The run ended well: what was moved aside is deleted (what is in use at
-  // the restart) and the journal goes.
-  void Commit();
+  // The run ended well: the new files reach the disk, the journal's end is
+  // recorded and read back, and only then does what was moved aside go. False
+  // when the end could not be recorded: the run must then be rolled back.
+  bool Commit();
   // The run failed: what it wrote is removed, what it moved aside is put back,
   // what it scheduled for the restart is withdrawn, the folders it made are
   // removed.
-  void Rollback();
+  UndoResult Rollback();
 
+  // True when an earlier run left its rollback folder (or the folder cannot
+  // be looked at): it must be undone before this run changes anything.
+  static bool HasLeftover(const std::wstring& install_folder);
   // Puts back the transaction a killed run left in `install_folder`, if any.
-  // True when there was nothing to put back or everything was.
-  static bool RecoverInterrupted(const std::wstring& install_folder);
+  static UndoResult RecoverInterrupted(const std::wstring& install_folder);
 
  private:
-  bool Record(wchar_t kind, const std::wstring& first, const std::wstring& second = L"");
+  bool Record(char kind, const std::wstring& first, const std::wstring& second = L"");
   std::wstring Relative(const std::wstring& path) const;
   std::wstring NextBackup();
+  bool CopyAside(const std::wstring& path, const std::wstring& backup);
   bool ScheduleAtRestart(const std::wstring& source, const std::wstring& target);
+  bool CopyNewFile(const std::wstring& source, const std::wstring& target);
 
   std::wstring install_folder_;  // with a trailing backslash
   std::wstring rollback_folder_;
   RebootFlags& flags_;
   UniqueFile journal_;
   unsigned backups_ = 0;
+  std::vector<std::wstring> written_;  // new files, flushed before the end
 };
 
 }  // namespace norvale

@@ -1,0 +1,139 @@
+// The rollback folder's trust decision and the link checks of journal paths.
+#include "install/files/rollback_folder.h"
+
+#include <aclapi.h>
+
+#include "common/unique_handle.h"
+#include "common/wstr.h"
+
+namespace norvale {
+namespace {
+
+// Opens a file or folder itself, never what a link points at.
+UniqueFile OpenItself(const std::wstring& path) {
+  return UniqueFile(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | READ_CONTROL,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
+
+// The owner of `handle`'s file: `owner` receives it, released by `descriptor`.
+bool ReadOwner(HANDLE handle, PSID* owner, UniqueLocal* descriptor) {
+  PSECURITY_DESCRIPTOR raw = nullptr;
+  if (GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, owner, nullptr, nullptr,
+                      nullptr, &raw) != ERROR_SUCCESS)
+    return false;
+  descriptor->reset(raw);
+  return *owner != nullptr;
+}
+
+FolderOwner OwnerOf(HANDLE handle, const std::wstring& install_folder) {
+  PSID owner = nullptr;
+  UniqueLocal descriptor;
+  if (!ReadOwner(handle, &owner, &descriptor)) return FolderOwner::kUnknown;
+  if (IsWellKnownSid(owner, WinBuiltinAdministratorsSid) || IsWellKnownSid(owner, WinLocalSystemSid))
+    return FolderOwner::kAdministratorsOrSystem;
+  UniqueFile install(OpenItself(install_folder));
+  PSID install_owner = nullptr;
+  UniqueLocal install_descriptor;
+  if (install && ReadOwner(install.get(), &install_owner, &install_descriptor) &&
+      EqualSid(owner, install_owner))
+    return FolderOwner::kInstallFoldersOwner;
+  return FolderOwner::kOther;
+}
+
+bool VolumeKeepsOwners(const std::wstring& path) {
+  wchar_t root[MAX_PATH] = {};
+  DWORD flags = 0;
+  if (!GetVolumePathNameW(path.c_str(), root, MAX_PATH)) return true;
+  if (!GetVolumeInformationW(root, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0)) return true;
+  return (flags & FS_PERSISTENT_ACLS) != 0;
+}
+
+// The final path of an open handle, where Windows can tell it (Vista on).
+bool FinalPathOf(HANDLE handle, std::wstring* path) {
+  using FinalPathFn = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
+  static const auto final_path = reinterpret_cast<FinalPathFn>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetFinalPathNameByHandleW")));
+  if (final_path == nullptr) return false;
+  wchar_t buffer[1024];
+  const DWORD length = final_path(handle, buffer, 1024, 0);
+  if (length == 0 || length >= 1024) return false;
+  *path = ToLower(std::wstring(buffer, length));
+  return true;
+}
+
+}  // namespace
+
+RollbackFolderVerdict DecideRollbackFolder(const RollbackFolderFacts& facts) {
+  if (!facts.exists) return RollbackFolderVerdict::kAbsent;
+  if (facts.is_reparse_point || !facts.is_directory) return RollbackFolderVerdict::kRefuse;
+  switch (facts.owner) {
+    case FolderOwner::kAdministratorsOrSystem:
+    case FolderOwner::kInstallFoldersOwner:
+      return RollbackFolderVerdict::kUse;
+    case FolderOwner::kOther:
+      return facts.volume_keeps_owners ? RollbackFolderVerdict::kRefuse : RollbackFolderVerdict::kUse;
+    case FolderOwner::kUnknown:
+      return facts.volume_keeps_owners ? RollbackFolderVerdict::kRefuse : RollbackFolderVerdict::kUse;
+  }
+  return RollbackFolderVerdict::kRefuse;
+}
+
+RollbackFolderFacts ReadRollbackFolderFacts(const std::wstring& folder,
+                                            const std::wstring& install_folder) {
+  RollbackFolderFacts facts;
+  const DWORD attributes = GetFileAttributesW(folder.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    // Only a plain "not there" is absence; any other answer is a doubt.
+    facts.exists = error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+    return facts;
+  }
+  facts.exists = true;
+  facts.is_reparse_point = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  facts.is_directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  UniqueFile handle = OpenItself(folder);
+  if (!handle) return facts;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileInformationByHandle(handle.get(), &info)) {
+    facts.is_reparse_point |= (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    facts.is_directory = facts.is_directory && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  }
+  facts.owner = OwnerOf(handle.get(), install_folder);
+  facts.volume_keeps_owners = VolumeKeepsOwners(folder);
+  return facts;
+}
+
+bool IsPlainPathBelow(const std::wstring& root, const std::wstring& relative) {
+  UniqueFile root_handle = OpenItself(root);
+  if (!root_handle) return false;
+  std::wstring root_final;
+  const bool can_resolve = FinalPathOf(root_handle.get(), &root_final);
+  if (can_resolve && root_final.back() != L'\\') root_final += L'\\';
+  std::wstring path = root.substr(0, root.size() - 1);
+  size_t start = 0;
+  while (start < relative.size()) {
+    size_t end = relative.find(L'\\', start);
+    if (end == std::wstring::npos) end = relative.size();
+    path += L'\\';
+    path.append(relative, start, end - start);
+    start = end + 1;
+    UniqueFile part = OpenItself(path);
+    if (!part) {
+      const DWORD error = GetLastError();
+      // What is not there cannot lead anywhere; any other refusal is a doubt.
+      return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(part.get(), &info)) return false;
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return false;
+    std::wstring final_path;
+    if (can_resolve && (!FinalPathOf(part.get(), &final_path) ||
+                        final_path.compare(0, root_final.size(), root_final) != 0))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace norvale
