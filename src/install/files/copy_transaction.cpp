@@ -247,6 +247,22 @@ UndoResult Refused(std::wstring why) {
   return result;
 }
 
+// A rollback folder this installer will never obey (a link, a stranger's
+// folder, a journal of another version or a damaged one) would fail every
+// later run: it is renamed aside whole, nothing in it deleted or followed
+// (renaming a link renames the link itself).
+UndoResult RefusedForGood(const std::wstring& install_folder, std::wstring why) {
+  UndoResult result = Refused(std::move(why));
+  const std::wstring folder = install_folder + kRollbackFolderName;
+  for (unsigned n = 1; n < 100; ++n) {
+    const std::wstring name = FormatW(L"%s.kept-%u", kRollbackFolderName, n);
+    if (Exists(install_folder + name)) continue;
+    if (MoveFileW(folder.c_str(), (install_folder + name).c_str())) result.kept_as = name;
+    break;
+  }
+  return result;
+}
+
 }  // namespace
 
 void ObserveFileSteps(FileStepObserver observer) { g_observer = observer; }
@@ -268,8 +284,8 @@ UndoResult CCopyTransaction::RecoverInterrupted(const std::wstring& install_fold
     case RollbackFolderVerdict::kAbsent:
       return UndoResult();
     case RollbackFolderVerdict::kRefuse:
-      return Refused(std::wstring(kRollbackFolderName) +
-                     L" is a link, not a folder, or was not made by an administrator");
+      return RefusedForGood(folder, std::wstring(kRollbackFolderName) +
+                                        L" is a link, not a folder, or was not made by an administrator");
     case RollbackFolderVerdict::kUse:
       break;
   }
@@ -292,18 +308,21 @@ UndoResult CCopyTransaction::RecoverInterrupted(const std::wstring& install_fold
     return UndoResult();
   }
   if (parsed.status != journal::JournalStatus::kReadable)
-    return Refused(FormatW(L"%s (line %zu)", JournalRefusal(parsed.status), parsed.bad_line));
+    return RefusedForGood(folder, FormatW(L"%s (line %zu)", JournalRefusal(parsed.status),
+                                          parsed.bad_line));
   std::vector<Entry> entries;
   for (const journal::Line& line : parsed.lines)
     entries.push_back(Entry{line.kind, Utf8ToWide(line.first), Utf8ToWide(line.second)});
   // The install folder and its parents, made by the run, come first.
   const std::vector<Entry> outer = OuterFolders(&entries);
   for (const Entry& entry : outer)
-    if (!IsUpChain(entry.first)) return Refused(L"the journal names a folder outside: " + entry.first);
+    if (!IsUpChain(entry.first))
+      return RefusedForGood(folder, L"the journal names a folder outside: " + entry.first);
   for (const Entry& entry : entries)
     if (!EntryStaysInside(entry, folder))
-      return Refused(L"the journal names a path outside or through a link: " + entry.first +
-                     (entry.second.empty() ? L"" : L" " + entry.second));
+      return RefusedForGood(folder, L"the journal names a path outside or through a link: " +
+                                        entry.first +
+                                        (entry.second.empty() ? L"" : L" " + entry.second));
   UndoResult result;
   result.not_put_back = UndoEntries(folder, rollback, entries);
   // Backups that could not be put back stay, with the journal, for the next run.
@@ -369,9 +388,11 @@ bool CCopyTransaction::Record(char kind, const std::wstring& first, const std::w
   // loss no step is on the disk without its line.
   if (!journal_ ||
       !WriteFile(journal_.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
-      written != bytes.size() || !FlushFileBuffers(journal_.get()))
+      written != bytes.size())
     return false;
   Note(FileStep::kJournalLine, std::wstring(1, static_cast<wchar_t>(kind)));
+  if (!FlushFileBuffers(journal_.get())) return false;
+  Note(FileStep::kFlush, rollback_folder_ + kJournalName);
   return true;
 }
 

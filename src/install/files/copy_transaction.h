@@ -35,6 +35,10 @@ struct UndoResult {
   // journal was refused.
   std::vector<std::wstring> not_put_back;
   std::wstring refusal;
+  // A refused folder that no later run could ever read is set aside under
+  // this name (in the install folder), whole, so that the next run installs
+  // over the folder; empty when it stays (a journal another program holds).
+  std::wstring kept_as;
   bool whole() const { return outcome == Outcome::kNothing || outcome == Outcome::kPutBack; }
 };
 
@@ -42,7 +46,7 @@ struct UndoResult {
 // that holds the order against what each flush guards. Every operation is the
 // real one; the observer only hears of it once it is done.
 enum class FileStep {
-  kJournalLine,  // a journal line written and flushed; `path` is the line's kind
+  kJournalLine,  // a journal line written; `path` is the line's kind
   kFlush,        // a file's bytes flushed
   kCopy,         // a file copied to `path`
   kRename,       // a file renamed to `path`

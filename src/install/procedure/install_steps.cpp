@@ -155,6 +155,10 @@ bool LogUndo(const UndoResult& undone, const wchar_t* whose) {
     case UndoResult::Outcome::kRefused:
       LogEvent("rollback", std::wstring(whose) + L" is not undone and nothing of it is deleted: " +
                                undone.refusal);
+      LogEvent("rollback", undone.kept_as.empty()
+                               ? std::wstring(kRollbackFolderName) + L" stays for the next run"
+                               : std::wstring(kRollbackFolderName) + L" is kept as " +
+                                     undone.kept_as + L"; the next run installs over the folder");
       return false;
   }
   return false;

@@ -303,6 +303,13 @@ TEST_F(CopyTransactionTest, EachFlushComesBeforeTheChangeItGuards) {
       {"the backups go before the journal", find(FileStep::kDelete, L"\\2.old"),
        find(FileStep::kDelete, L"\\journal.log")},
   };
+  // Every line is on the disk before anything else happens.
+  for (size_t i = 0; i < steps.size(); ++i) {
+    if (steps[i].first != FileStep::kJournalLine) continue;
+    ASSERT_LT(i + 1, steps.size());
+    EXPECT_EQ(steps[i + 1].first, FileStep::kFlush) << "after line " << i;
+    EXPECT_NE(steps[i + 1].second.find(L"journal.log"), std::wstring::npos) << "after line " << i;
+  }
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
     ASSERT_LT(row.earlier, steps.size());
@@ -369,12 +376,22 @@ TEST_F(CopyTransactionTest, RecoveryObeysOnlyAWholeJournalItCanRead) {
         EXPECT_EQ(ReadBytes(install_ + L"\\main.exe"), "old main");
         EXPECT_FALSE(Exists(folder));
         break;
-      case Outcome::kRefused:
-        // Nothing deleted, nothing moved: the next run may still undo it.
-        EXPECT_EQ(ReadBytes(folder + L"\\1.old"), "old main");
+      case Outcome::kRefused: {
+        // Nothing deleted, nothing put back. A held journal stays for the
+        // next run; one no run could ever read is set aside whole, so that
+        // it does not fail every later run.
+        EXPECT_EQ(undone.kept_as.empty(), row.hold_journal);
+        const std::wstring kept = row.hold_journal ? folder : install_ + L"\\" + undone.kept_as;
+        EXPECT_EQ(ReadBytes(kept + L"\\1.old"), "old main");
         EXPECT_EQ(ReadBytes(install_ + L"\\main.exe"), "new main");
-        EXPECT_EQ(ReadBytes(folder + L"\\journal.log"), row.journal);
+        EXPECT_EQ(ReadBytes(kept + L"\\journal.log"), row.journal);
+        if (!row.hold_journal) {
+          EXPECT_FALSE(Exists(folder));
+        }
+        for (const wchar_t* name : {L"\\1.old", L"\\journal.log"}) DeleteFileW((kept + name).c_str());
+        RemoveDirectoryW(kept.c_str());
         break;
+      }
       default:
         // The run was kept: the new file stays and the spare copy goes.
         EXPECT_EQ(ReadBytes(install_ + L"\\main.exe"), "new main");

@@ -8,7 +8,9 @@
 #include <windows.h>
 #include <shlwapi.h>
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "common/result_codes.h"
 #include "common/unique_handle.h"
 #include "common/wstr.h"
+#include "install/files/journal_format.h"
 #include "install/procedure/reference_tree.h"
 #include "install/procedure/test_support.h"
 #include "standin_record.h"
@@ -216,36 +219,211 @@ TEST_F(InstallerRollbackTest, AFailedCopyLeavesTheMachineAsItWas) {
 }
 
 // The installer killed in the middle of an update's copy: the next run of the
-// same installer finishes the update with 0 and leaves nothing aside.
+// same installer finishes the update with 0 and leaves nothing aside, also
+// when the product's programs were started again from the half-updated
+// folder before it (as a restart or the next logon does), holding the very
+// files the next run must put back.
 TEST_F(InstallerRollbackTest, AKilledUpdateIsFinishedByTheNextRun) {
-  const std::wstring parent = L"C:\\Killed";
-  const std::wstring install = parent + L"\\Vanta Security";
-  InstallProduct(parent);
-  const std::wstring journal = install + L"\\" + kRollbackFolder + L"\\journal.log";
+  const struct {
+    const char* why;
+    const wchar_t* parent;
+    bool programs_started_again;
+  } rows[] = {
+      {"nothing runs when the next run starts", L"C:\\Killed", false},
+      {"the product's programs run again from the folder", L"C:\\KilledRestarted", true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.why);
+    const std::wstring parent = row.parent;
+    const std::wstring install = parent + L"\\Vanta Security";
+    InstallProduct(parent);
+    const std::wstring journal = install + L"\\" + kRollbackFolder + L"\\journal.log";
 
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process = {};
-  std::wstring command = L"\"" + Installer() + L"\" /s";
-  ASSERT_TRUE(CreateProcessW(Installer().c_str(), command.data(), nullptr, nullptr, FALSE, 0,
-                             nullptr, nullptr, &startup, &process));
-  UniqueHandle installer(process.hProcess), thread(process.hThread);
-  // Killed once a good part of the files is aside or new.
-  size_t lines = 0;
-  for (DWORD waited = 0; waited < kRunLimitMs && lines < 100; waited += 20) {
-    std::string bytes;
-    if (test::ReadWholeFile(journal, &bytes)) lines = std::count(bytes.begin(), bytes.end(), '\n');
-    if (WaitForSingleObject(installer.get(), 20) == WAIT_OBJECT_0) break;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    std::wstring command = L"\"" + Installer() + L"\" /s";
+    ASSERT_TRUE(CreateProcessW(Installer().c_str(), command.data(), nullptr, nullptr, FALSE, 0,
+                               nullptr, nullptr, &startup, &process));
+    UniqueHandle installer(process.hProcess), thread(process.hThread);
+    // Killed once a good part of the files is aside or new.
+    size_t lines = 0;
+    for (DWORD waited = 0; waited < kRunLimitMs && lines < 100; waited += 20) {
+      std::string bytes;
+      if (test::ReadWholeFile(journal, &bytes)) lines = std::count(bytes.begin(), bytes.end(), '\n');
+      if (WaitForSingleObject(installer.get(), 20) == WAIT_OBJECT_0) break;
+    }
+    ASSERT_GE(lines, 100u) << "the copy ended before it could be killed";
+    ASSERT_TRUE(TerminateProcess(installer.get(), 9));
+    WaitForSingleObject(installer.get(), INFINITE);
+    ASSERT_TRUE(test::FolderExists(JoinPath(install, kRollbackFolder)));
+
+    test::RunningProduct running;
+    if (row.programs_started_again) {
+      ASSERT_TRUE(running.Start(install));
+    }
+    auto code = test::RunProgram(Installer(), L"/s", kRunLimitMs);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, static_cast<DWORD>(kResultOk));
+    ExpectWholeProduct(install);
   }
-  ASSERT_GE(lines, 100u) << "the copy ended before it could be killed";
-  ASSERT_TRUE(TerminateProcess(installer.get(), 9));
-  WaitForSingleObject(installer.get(), INFINITE);
-  ASSERT_TRUE(test::FolderExists(JoinPath(install, kRollbackFolder)));
+}
 
-  auto code = test::RunProgram(Installer(), L"/s", kRunLimitMs);
-  ASSERT_TRUE(code.has_value());
-  EXPECT_EQ(*code, static_cast<DWORD>(kResultOk));
-  ExpectWholeProduct(install);
+// ---- what an earlier run, another program or a stranger left ---------------
+
+std::string JournalOf(const std::vector<journal::Line>& lines) {
+  std::string bytes = journal::EncodeVersionLine();
+  for (const journal::Line& line : lines) bytes += journal::EncodeLine(line);
+  return bytes;
+}
+
+bool WriteWhole(const std::wstring& path, const std::string& bytes) {
+  UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  DWORD written = 0;
+  return file && WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                           nullptr) && written == bytes.size();
+}
+
+std::string Bytes(const std::wstring& path) {
+  std::string bytes;
+  return test::ReadWholeFile(path, &bytes) ? bytes : std::string("(unreadable)");
+}
+
+// An update over an installed product finds a rollback folder it did not
+// make this run. Each row plants one, runs the update and checks what it left
+// (`check`): a journal it cannot read, does not know, or that leads through a
+// link is never obeyed, nothing of it is deleted and nothing outside the
+// product is touched; a file that cannot be put back is named. Each such run
+// ends 120, and the run after it (the hold released) ends 0 with the whole
+// product: no leftover fails every later run.
+TEST_F(InstallerRollbackTest, AnEarlierRunsLeftoverIsUndoneOrKeptNeverFollowedBlindly) {
+  using journal::Kind;
+  const std::wstring parent = L"C:\\Leftover";
+  const std::wstring install = parent + L"\\Vanta Security";
+  const std::wstring rollback = install + L"\\" + kRollbackFolder;
+  const std::wstring log = L"C:\\leftover-rows.log";
+  InstallProduct(parent);
+  const std::string installed_uninstall = Bytes(install + L"\\Uninstall.exe");
+  char digits[9];
+  snprintf(digits, sizeof(digits), "%08x", static_cast<unsigned>(journal::Crc32("Z\tUninstall.exe")));
+  const std::string unknown_line = std::string("Z\tUninstall.exe\t") + digits + "\n";
+  const std::string aside = JournalOf({{Kind::kFileAside, "1.old", "Uninstall.exe"}});
+
+  struct Row {
+    const char* why;
+    // Plants the leftover; what it returns is held until the run is over.
+    std::function<std::shared_ptr<void>()> plant;
+    std::function<void()> check;
+    const char* log_says;
+  };
+  auto plant_aside = [&](const std::string& journal_bytes) {
+    EXPECT_TRUE(CreateDirectoryW(rollback.c_str(), nullptr));
+    EXPECT_TRUE(WriteWhole(rollback + L"\\1.old", "earlier Uninstall.exe"));
+    EXPECT_TRUE(WriteWhole(rollback + L"\\journal.log", journal_bytes));
+  };
+  auto hold = [](const std::wstring& path, DWORD share) {
+    auto file = std::make_shared<UniqueFile>(
+        CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr));
+    EXPECT_TRUE(file->valid());
+    return std::shared_ptr<void>(file);
+  };
+  // The folder a refused leftover was set aside as, whole.
+  auto kept = [&]() {
+    std::wstring found;
+    for (unsigned n = 1; n < 100; ++n) {
+      const std::wstring name = install + FormatW(L"\\%s.kept-%u", kRollbackFolder, n);
+      if (GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES) found = name;
+    }
+    return found;
+  };
+  const std::wstring victim_folder = L"C:\\VictimOfTheRollback";
+  const std::wstring system_stand_in = L"C:\\SystemStandIn";
+  Row rows[] = {
+      {"a journal line of a kind this installer does not know",
+       [&] {
+         plant_aside(JournalOf({{Kind::kFileAside, "1.old", "Uninstall.exe"}}) + unknown_line);
+         return std::shared_ptr<void>();
+       },
+       [&] {
+         EXPECT_EQ(Bytes(kept() + L"\\1.old"), "earlier Uninstall.exe");
+         EXPECT_EQ(Bytes(install + L"\\Uninstall.exe"), installed_uninstall);
+       },
+       "a kind this installer does not know"},
+      {"a journal another program holds without sharing",
+       [&] {
+         plant_aside(aside);
+         return hold(rollback + L"\\journal.log", 0);
+       },
+       [&] {
+         EXPECT_EQ(Bytes(rollback + L"\\1.old"), "earlier Uninstall.exe");
+         EXPECT_EQ(Bytes(rollback + L"\\journal.log"), aside);
+         EXPECT_EQ(Bytes(install + L"\\Uninstall.exe"), installed_uninstall);
+       },
+       "cannot be read"},
+      {"a file that cannot be put back",
+       [&] {
+         plant_aside(aside);
+         return hold(install + L"\\Uninstall.exe", FILE_SHARE_READ);
+       },
+       [&] {
+         EXPECT_EQ(Bytes(rollback + L"\\1.old"), "earlier Uninstall.exe");
+         EXPECT_EQ(Bytes(rollback + L"\\journal.log"), aside);
+       },
+       "could not be put back: Uninstall.exe"},
+      {"a link at the rollback folder",
+       [&] {
+         CreateDirectoryW(victim_folder.c_str(), nullptr);
+         EXPECT_TRUE(WriteWhole(victim_folder + L"\\precious.txt", "someone else's"));
+         EXPECT_TRUE(WriteWhole(victim_folder + L"\\journal.log", aside));
+         EXPECT_TRUE(CreateSymbolicLinkW(rollback.c_str(), victim_folder.c_str(),
+                                         SYMBOLIC_LINK_FLAG_DIRECTORY));
+         EXPECT_NE(GetFileAttributesW(rollback.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u)
+             << "the link shows as a reparse point";
+         return std::shared_ptr<void>();
+       },
+       [&] {
+         EXPECT_EQ(Bytes(victim_folder + L"\\precious.txt"), "someone else's");
+         EXPECT_EQ(Bytes(victim_folder + L"\\journal.log"), aside);
+         EXPECT_EQ(Bytes(install + L"\\Uninstall.exe"), installed_uninstall);
+       },
+       "is a link"},
+      {"a planted journal whose entries go through a link in the install folder",
+       [&] {
+         CreateDirectoryW(system_stand_in.c_str(), nullptr);
+         EXPECT_TRUE(WriteWhole(system_stand_in + L"\\victim.dll", "the system's"));
+         EXPECT_TRUE(CreateSymbolicLinkW((install + L"\\sys").c_str(), system_stand_in.c_str(),
+                                         SYMBOLIC_LINK_FLAG_DIRECTORY));
+         plant_aside(JournalOf({{Kind::kFileAdded, "sys\\victim.dll", ""},
+                                {Kind::kFileAside, "1.old", "sys\\planted.dll"}}));
+         return std::shared_ptr<void>();
+       },
+       [&] {
+         EXPECT_EQ(Bytes(system_stand_in + L"\\victim.dll"), "the system's");
+         EXPECT_EQ(GetFileAttributesW((system_stand_in + L"\\planted.dll").c_str()),
+                   INVALID_FILE_ATTRIBUTES);
+         EXPECT_EQ(Bytes(kept() + L"\\1.old"), "earlier Uninstall.exe");
+         RemoveDirectoryW((install + L"\\sys").c_str());
+       },
+       "through a link"},
+  };
+  for (Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    DeleteFileW(log.c_str());
+    std::shared_ptr<void> held = row.plant();
+    auto code = test::RunProgram(Installer(), L"/s /log:\"" + log + L"\"", kRunLimitMs);
+    held.reset();
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, static_cast<DWORD>(kResultRollbackUnfinished));
+    row.check();
+    const std::string said = Bytes(log);
+    EXPECT_NE(said.find(row.log_says), std::string::npos) << said;
+
+    code = test::RunProgram(Installer(), L"/s", kRunLimitMs);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, static_cast<DWORD>(kResultOk)) << "the run after it";
+    ExpectWholeProduct(install);
+  }
+  EXPECT_EQ(Bytes(victim_folder + L"\\precious.txt"), "someone else's");
 }
 
 }  // namespace
