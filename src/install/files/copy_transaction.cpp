@@ -165,7 +165,14 @@ std::vector<std::wstring> UndoEntries(const std::wstring& install_folder,
                                       const std::vector<Entry>& entries) {
   std::vector<std::wstring> not_put_back;
   std::vector<std::wstring> staged;
-  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+  // Files first, then the folders they were in: an announced addition comes
+  // before the folder made for it.
+  std::vector<const Entry*> order;
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+    if (it->kind != Kind::kFolderMade) order.push_back(&*it);
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+    if (it->kind == Kind::kFolderMade) order.push_back(&*it);
+  for (const Entry* it : order) {
     switch (it->kind) {
       case Kind::kFileAdded:
         DeleteNowOrAtRestart(install_folder + it->first);
@@ -247,10 +254,9 @@ UndoResult Refused(std::wstring why) {
   return result;
 }
 
-// A rollback folder this installer will never obey (a link, a stranger's
-// folder, a journal of another version or a damaged one) would fail every
-// later run: it is renamed aside whole, nothing in it deleted or followed
-// (renaming a link renames the link itself).
+// A real rollback folder whose journal this installer will never obey (of
+// another version, damaged, or naming paths outside or through links) would
+// fail every later run: it is renamed aside whole, nothing in it deleted.
 UndoResult RefusedForGood(const std::wstring& install_folder, std::wstring why) {
   UndoResult result = Refused(std::move(why));
   const std::wstring folder = install_folder + kRollbackFolderName;
@@ -284,8 +290,11 @@ UndoResult CCopyTransaction::RecoverInterrupted(const std::wstring& install_fold
     case RollbackFolderVerdict::kAbsent:
       return UndoResult();
     case RollbackFolderVerdict::kRefuse:
-      return RefusedForGood(folder, std::wstring(kRollbackFolderName) +
-                                        L" is a link, not a folder, or was not made by an administrator");
+      // Never renamed: a rename through a link may move what it points at
+      // (Wine's does), and only an administrator could have placed it in
+      // the protected install folder, to remove it again.
+      return Refused(std::wstring(kRollbackFolderName) +
+                     L" is a link, not a folder, or was not made by an administrator; remove it");
     case RollbackFolderVerdict::kUse:
       break;
   }
@@ -337,8 +346,6 @@ UndoResult CCopyTransaction::RecoverInterrupted(const std::wstring& install_fold
 }
 
 bool CCopyTransaction::Begin() {
-  // An earlier run's leftover is put back (or refused) before this run.
-  if (HasLeftover(install_folder_)) return false;
   // The install folder and its missing parents, outermost first.
   std::vector<std::wstring> made;
   std::wstring folder = install_folder_.substr(0, install_folder_.size() - 1);
@@ -352,16 +359,29 @@ bool CCopyTransaction::Begin() {
     made.push_back(*it);
   }
   // What Begin made goes again when it fails: the run then changed nothing.
+  bool made_rollback_folder = false;
   auto undo = [&]() {
     const DWORD error = GetLastError();
-    journal_.reset();
-    DeleteFileW((rollback_folder_ + kJournalName).c_str());
-    RemoveDirectoryW(rollback_folder_.c_str());
+    if (journal_) {
+      journal_.reset();
+      DeleteFileW((rollback_folder_ + kJournalName).c_str());
+    }
+    if (made_rollback_folder) RemoveDirectoryW(rollback_folder_.c_str());
     for (auto it = made.rbegin(); it != made.rend(); ++it) RemoveDirectoryW(it->c_str());
     SetLastError(error);
     return false;
   };
-  if (!CreateDirectoryW(rollback_folder_.c_str(), nullptr)) return undo();
+  made_rollback_folder = CreateDirectoryW(rollback_folder_.c_str(), nullptr) != FALSE;
+  if (!made_rollback_folder) {
+    // A folder left with spare copies that wait for the restart is used
+    // again, when it is a real folder of the administrators; a journal in it
+    // is never overwritten (the journal is made only where there is none).
+    const std::wstring bare = rollback_folder_.substr(0, rollback_folder_.size() - 1);
+    if (GetLastError() != ERROR_ALREADY_EXISTS ||
+        DecideRollbackFolder(ReadRollbackFolderFacts(bare, install_folder_)) !=
+            RollbackFolderVerdict::kUse)
+      return undo();
+  }
   SetFileAttributesW(rollback_folder_.c_str(), FILE_ATTRIBUTE_HIDDEN);
   journal_.reset(CreateFileW((rollback_folder_ + kJournalName).c_str(), FILE_APPEND_DATA,
                              FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -383,17 +403,45 @@ bool CCopyTransaction::Record(char kind, const std::wstring& first, const std::w
                                 : journal::EncodeLine(journal::Line{static_cast<Kind>(kind),
                                                                     WideToUtf8(first),
                                                                     WideToUtf8(second)});
+  return WriteLines(bytes, std::wstring(1, static_cast<wchar_t>(kind)));
+}
+
+bool CCopyTransaction::WriteLines(const std::string& bytes, const std::wstring& kinds) {
   DWORD written = 0;
-  // The line reaches the disk before the step it announces: after a power
+  // The lines reach the disk before the steps they announce: after a power
   // loss no step is on the disk without its line.
   if (!journal_ ||
       !WriteFile(journal_.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
       written != bytes.size())
     return false;
-  Note(FileStep::kJournalLine, std::wstring(1, static_cast<wchar_t>(kind)));
+  for (wchar_t kind : kinds) Note(FileStep::kJournalLine, std::wstring(1, kind));
   if (!FlushFileBuffers(journal_.get())) return false;
   Note(FileStep::kFlush, rollback_folder_ + kJournalName);
   return true;
+}
+
+bool CCopyTransaction::AnnounceFiles(const std::vector<std::wstring>& targets) {
+  std::string bytes;
+  std::wstring kinds;
+  for (const std::wstring& target : targets) {
+    const std::wstring relative = Relative(target);
+    if (relative.empty()) continue;
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    journal::Line line;
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      line = journal::Line{Kind::kFileAdded, WideToUtf8(relative), std::string()};
+    } else if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) && !IsNeverMovedAside(target)) {
+      const std::wstring backup = NextBackup();
+      line = journal::Line{Kind::kFileAside, WideToUtf8(backup), WideToUtf8(relative)};
+      announced_[ToLower(target)] = backup;
+    } else {
+      continue;
+    }
+    if (line.kind == Kind::kFileAdded) announced_[ToLower(target)] = std::wstring();
+    bytes += journal::EncodeLine(line);
+    kinds += static_cast<wchar_t>(line.kind);
+  }
+  return bytes.empty() || WriteLines(bytes, kinds);
 }
 
 std::wstring CCopyTransaction::Relative(const std::wstring& path) const {
@@ -472,14 +520,19 @@ bool CCopyTransaction::InstallFile(const std::wstring& source, const std::wstrin
   const std::wstring relative = Relative(target);
   if (relative.empty() || !IsFile(source)) return false;
   if (!EnsureFolder(FolderOf(target))) return false;
+  // What AnnounceFiles wrote down already needs no line of its own.
+  const auto announced = announced_.find(ToLower(target));
+  const bool added_announced = announced != announced_.end() && announced->second.empty();
+  const bool aside_announced = announced != announced_.end() && !announced->second.empty();
   const DWORD attributes = GetFileAttributesW(target.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES)
-    return Record(static_cast<char>(Kind::kFileAdded), relative) && CopyNewFile(source, target);
+    return (added_announced || Record(static_cast<char>(Kind::kFileAdded), relative)) &&
+           CopyNewFile(source, target);
   // A folder where the product has a file is not ours to move.
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return false;
 
-  const std::wstring backup = NextBackup();
   const bool never_moved = IsNeverMovedAside(target);
+  const std::wstring backup = aside_announced && !never_moved ? announced->second : NextBackup();
   if (never_moved) {
     // Copied aside, and replaced only when nothing holds it; a copy that
     // stays unused goes at once, so that a rollback leaves the file alone.
@@ -489,7 +542,8 @@ bool CCopyTransaction::InstallFile(const std::wstring& source, const std::wstrin
       DeleteFileW((rollback_folder_ + backup).c_str());
     }
   } else {
-    if (!Record(static_cast<char>(Kind::kFileAside), backup, relative)) return false;
+    if (!aside_announced && !Record(static_cast<char>(Kind::kFileAside), backup, relative))
+      return false;
     if (RenameNoted(target, rollback_folder_ + backup, 0)) return CopyNewFile(source, target);
   }
 
@@ -511,11 +565,31 @@ bool CCopyTransaction::InstallFile(const std::wstring& source, const std::wstrin
   return true;
 }
 
+namespace {
+
+// Writes what the system holds of the whole volume of `path` to the disk:
+// one call where Windows lets an administrator do it.
+bool FlushVolumeOf(const std::wstring& path) {
+  wchar_t root[MAX_PATH] = {};
+  if (!GetVolumePathNameW(path.c_str(), root, MAX_PATH)) return false;
+  std::wstring volume = root;
+  if (volume.size() != 3 || volume[1] != L':') return false;
+  volume = L"\\\\.\\" + volume.substr(0, 2);
+  UniqueFile handle(CreateFileW(volume.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!handle || !FlushFileBuffers(handle.get())) return false;
+  Note(FileStep::kFlush, volume);
+  return true;
+}
+
+}  // namespace
+
 bool CCopyTransaction::Commit() {
   // The new files reach the disk before the journal that could undo them
   // goes: a power loss after the end must not leave empty product files.
-  for (const std::wstring& file : written_)
-    if (!FlushFile(file)) LogWin32Failure("copy", L"flushing " + file, GetLastError());
+  if (!written_.empty() && !FlushVolumeOf(install_folder_))
+    for (const std::wstring& file : written_)
+      if (!FlushFile(file)) LogWin32Failure("copy", L"flushing " + file, GetLastError());
   if (!Record(static_cast<char>(Kind::kCommitted), L"kept")) return false;
   journal_.reset();
   // The end is read back: only a journal that says so on the disk lets the

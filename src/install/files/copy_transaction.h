@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,9 +36,10 @@ struct UndoResult {
   // journal was refused.
   std::vector<std::wstring> not_put_back;
   std::wstring refusal;
-  // A refused folder that no later run could ever read is set aside under
-  // this name (in the install folder), whole, so that the next run installs
-  // over the folder; empty when it stays (a journal another program holds).
+  // A real rollback folder whose journal no later run could ever obey is set
+  // aside under this name (in the install folder), whole, so that the next
+  // run installs over the folder; empty when it stays (a journal another
+  // program holds, or a link or a stranger's folder, which is never renamed).
   std::wstring kept_as;
   bool whole() const { return outcome == Outcome::kNothing || outcome == Outcome::kPutBack; }
 };
@@ -65,14 +67,20 @@ class CCopyTransaction {
   ~CCopyTransaction() = default;
 
   // Makes the install folder and opens the journal. False when the journal
-  // cannot be written, or an earlier run's rollback folder is still there;
-  // nothing has changed then.
+  // cannot be written, or an earlier run's journal is still there (it is put
+  // back first, by RecoverInterrupted); nothing has changed then.
   bool Begin();
   // Makes `folder` (below the install folder) and its missing parents.
   bool EnsureFolder(const std::wstring& folder);
   // Keeps a copy of `path` (or notes that it is new) before it is changed in
   // place, as the configuration seeds are.
   bool Preserve(const std::wstring& path);
+  // Writes down, in one journal write and one flush, that each of `targets`
+  // (below the install folder) is about to be added or moved aside, with the
+  // name its backup will get: one flush for the whole copy instead of one a
+  // file. A move announced but never made shows by its missing backup, an
+  // addition never made by its missing file; both undo as nothing.
+  bool AnnounceFiles(const std::vector<std::wstring>& targets);
   // Puts `source` in place of `target` (below the install folder). A target
   // in use that cannot be moved aside is replaced at the restart, as outside a
   // transaction. False when the new file could not be written or scheduled;
@@ -96,6 +104,7 @@ class CCopyTransaction {
 
  private:
   bool Record(char kind, const std::wstring& first, const std::wstring& second = L"");
+  bool WriteLines(const std::string& bytes, const std::wstring& kinds);
   std::wstring Relative(const std::wstring& path) const;
   std::wstring NextBackup();
   bool CopyAside(const std::wstring& path, const std::wstring& backup);
@@ -108,6 +117,8 @@ class CCopyTransaction {
   UniqueFile journal_;
   unsigned backups_ = 0;
   std::vector<std::wstring> written_;  // new files, flushed before the end
+  // Announced targets (lower case): their backup's name, empty for an addition.
+  std::map<std::wstring, std::wstring> announced_;
 };
 
 }  // namespace norvale

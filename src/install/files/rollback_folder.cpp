@@ -119,6 +119,11 @@ bool IsPlainPathBelow(const std::wstring& root, const std::wstring& relative) {
     path += L'\\';
     path.append(relative, start, end - start);
     start = end + 1;
+    // By name as well as by handle: a file system may show a link by one
+    // and not the other.
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+      return false;
     UniqueFile part = OpenItself(path);
     if (!part) {
       const DWORD error = GetLastError();

@@ -259,6 +259,13 @@ void CInstallProc::RunCopySteps(CShell& shell) {
 void CInstallProc::CopyProductFiles(CCopyTransaction& transaction) {
   const std::wstring source_root = extraction_folder();
   const size_t count = files_.size();
+  std::vector<std::wstring> targets;
+  for (const std::wstring& file : files_) targets.push_back(JoinPath(install_folder_, file));
+  if (!transaction.AnnounceFiles(targets)) {
+    LogWin32Failure("copy", L"writing the copy's journal", GetLastError());
+    RecordFailure(kResultFileMissing);
+    return;
+  }
   for (size_t i = 0; i < count; ++i) {
     wchar_t source[MAX_PATH] = {};
     if (PathCombineW(source, source_root.c_str(), files_[i].c_str()) == nullptr ||

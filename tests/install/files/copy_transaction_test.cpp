@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,10 @@ class CopyTransactionTest : public ::testing::Test {
   bool CopyNewProduct(CCopyTransaction& transaction) {
     if (!transaction.Preserve(install_ + L"\\config.ini")) return false;
     if (!WriteBytes(install_ + L"\\config.ini", "new config")) return false;
+    // Announced as the installer does, in one journal write.
+    if (!transaction.AnnounceFiles({install_ + L"\\main.exe", install_ + L"\\bin\\lib.dll",
+                                    install_ + L"\\new\\added.dat"}))
+      return false;
     for (const wchar_t* name : {L"main.exe", L"bin\\lib.dll", L"new\\added.dat"})
       if (!transaction.InstallFile(source_ + L"\\" + name, install_ + L"\\" + name)) return false;
     return true;
@@ -221,6 +226,31 @@ TEST_F(CopyTransactionTest, AJournalNamingAnythingOutsideIsRefused) {
 }
 
 
+// Begin starts only where no journal is: one left by an earlier run is never
+// overwritten (nor deleted by Begin's own clean-up), while a folder of spare
+// copies that wait for the restart is used again.
+TEST_F(CopyTransactionTest, BeginNeverTakesTheJournalOfAnEarlierRun) {
+  ASSERT_TRUE(CreateDirectoryW(Rollback().c_str(), nullptr));
+  const std::string earlier =
+      journal::EncodeVersionLine() + journal::EncodeLine({journal::Kind::kFileAdded, "x.dll", ""});
+  ASSERT_TRUE(WriteBytes(Rollback() + L"\\journal.log", earlier));
+  {
+    CCopyTransaction transaction(install_, flags_);
+    EXPECT_FALSE(transaction.Begin());
+  }
+  EXPECT_EQ(ReadBytes(Rollback() + L"\\journal.log"), earlier);
+
+  ASSERT_TRUE(DeleteFileW((Rollback() + L"\\journal.log").c_str()));
+  ASSERT_TRUE(WriteBytes(Rollback() + L"\\1.old", "a spare copy"));
+  CCopyTransaction transaction(install_, flags_);
+  ASSERT_TRUE(transaction.Begin());
+  ASSERT_TRUE(CopyNewProduct(transaction));
+  EXPECT_EQ(ReadBytes(Rollback() + L"\\1.old"), "a spare copy");
+  ASSERT_TRUE(transaction.Commit());
+  EXPECT_FALSE(Exists(Rollback()));
+  EXPECT_EQ(ReadBytes(install_ + L"\\main.exe"), "new main");
+}
+
 // ---- durability: the order of the file operations --------------------------
 
 std::vector<std::pair<FileStep, std::wstring>>* g_steps = nullptr;
@@ -273,6 +303,10 @@ TEST_F(CopyTransactionTest, EachFlushComesBeforeTheChangeItGuards) {
     return steps.size();
   };
   const size_t end_line = line(L'e', 0);
+  // A file's bytes reach the disk by its own flush or by the volume's.
+  auto flushed = [&](const std::wstring& tail) {
+    return std::min(find(FileStep::kFlush, tail), find(FileStep::kFlush, L"\\\\.\\c:"));
+  };
   struct Row {
     const char* why;
     size_t earlier;
@@ -293,27 +327,29 @@ TEST_F(CopyTransactionTest, EachFlushComesBeforeTheChangeItGuards) {
       {"the staged file's line before the staged file is made", line(L's', 0),
        find(FileStep::kCopy, L".tmp")},
       {"the staged file flushed before the journal's end", find(FileStep::kFlush, L".tmp"), end_line},
-      {"a replaced file flushed before the journal's end", find(FileStep::kFlush, L"\\main.exe"),
-       end_line},
-      {"an added file flushed before the journal's end", find(FileStep::kFlush, L"\\new\\added.dat"),
-       end_line},
+      {"a replaced file flushed before the journal's end", flushed(L"\\main.exe"), end_line},
+      {"an added file flushed before the journal's end", flushed(L"\\new\\added.dat"), end_line},
       {"a never-moved file flushed before the journal's end",
-       find(FileStep::kFlush, L"vanta security\\safemon.dll"), end_line},
+       flushed(L"vanta security\\safemon.dll"), end_line},
       {"the journal's end before a backup goes", end_line, find(FileStep::kDelete, L"\\2.old")},
       {"the backups go before the journal", find(FileStep::kDelete, L"\\2.old"),
        find(FileStep::kDelete, L"\\journal.log")},
   };
-  // Every line is on the disk before anything else happens.
+  // Every line (or batch of lines) is on the disk before anything else happens.
   for (size_t i = 0; i < steps.size(); ++i) {
     if (steps[i].first != FileStep::kJournalLine) continue;
-    ASSERT_LT(i + 1, steps.size());
-    EXPECT_EQ(steps[i + 1].first, FileStep::kFlush) << "after line " << i;
-    EXPECT_NE(steps[i + 1].second.find(L"journal.log"), std::wstring::npos) << "after line " << i;
+    size_t next = i + 1;
+    while (next < steps.size() && steps[next].first == FileStep::kJournalLine) ++next;
+    ASSERT_LT(next, steps.size());
+    EXPECT_EQ(steps[next].first, FileStep::kFlush) << "after line " << i;
+    EXPECT_NE(steps[next].second.find(L"journal.log"), std::wstring::npos) << "after line " << i;
   }
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
-    ASSERT_LT(row.earlier, steps.size());
-    ASSERT_LT(row.later, steps.size());
+    if (row.earlier >= steps.size() || row.later >= steps.size()) {
+      ADD_FAILURE() << "a step of this row never happened";
+      continue;
+    }
     EXPECT_LT(row.earlier, row.later);
   }
 }

@@ -336,8 +336,6 @@ TEST_F(InstallerRollbackTest, AnEarlierRunsLeftoverIsUndoneOrKeptNeverFollowedBl
     }
     return found;
   };
-  const std::wstring victim_folder = L"C:\\VictimOfTheRollback";
-  const std::wstring system_stand_in = L"C:\\SystemStandIn";
   Row rows[] = {
       {"a journal line of a kind this installer does not know",
        [&] {
@@ -370,41 +368,6 @@ TEST_F(InstallerRollbackTest, AnEarlierRunsLeftoverIsUndoneOrKeptNeverFollowedBl
          EXPECT_EQ(Bytes(rollback + L"\\journal.log"), aside);
        },
        "could not be put back: Uninstall.exe"},
-      {"a link at the rollback folder",
-       [&] {
-         CreateDirectoryW(victim_folder.c_str(), nullptr);
-         EXPECT_TRUE(WriteWhole(victim_folder + L"\\precious.txt", "someone else's"));
-         EXPECT_TRUE(WriteWhole(victim_folder + L"\\journal.log", aside));
-         EXPECT_TRUE(CreateSymbolicLinkW(rollback.c_str(), victim_folder.c_str(),
-                                         SYMBOLIC_LINK_FLAG_DIRECTORY));
-         EXPECT_NE(GetFileAttributesW(rollback.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u)
-             << "the link shows as a reparse point";
-         return std::shared_ptr<void>();
-       },
-       [&] {
-         EXPECT_EQ(Bytes(victim_folder + L"\\precious.txt"), "someone else's");
-         EXPECT_EQ(Bytes(victim_folder + L"\\journal.log"), aside);
-         EXPECT_EQ(Bytes(install + L"\\Uninstall.exe"), installed_uninstall);
-       },
-       "is a link"},
-      {"a planted journal whose entries go through a link in the install folder",
-       [&] {
-         CreateDirectoryW(system_stand_in.c_str(), nullptr);
-         EXPECT_TRUE(WriteWhole(system_stand_in + L"\\victim.dll", "the system's"));
-         EXPECT_TRUE(CreateSymbolicLinkW((install + L"\\sys").c_str(), system_stand_in.c_str(),
-                                         SYMBOLIC_LINK_FLAG_DIRECTORY));
-         plant_aside(JournalOf({{Kind::kFileAdded, "sys\\victim.dll", ""},
-                                {Kind::kFileAside, "1.old", "sys\\planted.dll"}}));
-         return std::shared_ptr<void>();
-       },
-       [&] {
-         EXPECT_EQ(Bytes(system_stand_in + L"\\victim.dll"), "the system's");
-         EXPECT_EQ(GetFileAttributesW((system_stand_in + L"\\planted.dll").c_str()),
-                   INVALID_FILE_ATTRIBUTES);
-         EXPECT_EQ(Bytes(kept() + L"\\1.old"), "earlier Uninstall.exe");
-         RemoveDirectoryW((install + L"\\sys").c_str());
-       },
-       "through a link"},
   };
   for (Row& row : rows) {
     SCOPED_TRACE(row.why);
@@ -423,7 +386,58 @@ TEST_F(InstallerRollbackTest, AnEarlierRunsLeftoverIsUndoneOrKeptNeverFollowedBl
     EXPECT_EQ(*code, static_cast<DWORD>(kResultOk)) << "the run after it";
     ExpectWholeProduct(install);
   }
-  EXPECT_EQ(Bytes(victim_folder + L"\\precious.txt"), "someone else's");
+}
+
+// Links a standard user planted before a fresh install (made by the test's
+// prefix set-up: Unix links, which Wine shows as reparse points): the run
+// ends 120 and nothing outside the product is moved, written or deleted.
+TEST_F(InstallerRollbackTest, APlantedRollbackFolderOrJournalMovesNothingOutside) {
+  using journal::Kind;
+  const std::wstring victim = L"C:\\VictimOfTheRollback\\precious.txt";
+  const std::wstring system_stand_in = L"C:\\SystemStandIn";
+  const std::wstring log = L"C:\\planted-rows.log";
+  const struct {
+    const char* why;
+    const wchar_t* parent;
+    const char* log_says;
+    DWORD next_code;  // what the run after it ends with
+  } rows[] = {
+      // A link is never renamed or removed by the installer: every run
+      // refuses it until an administrator removes it.
+      {"a link at the rollback folder", L"C:\\LinkedRollback", "is a link", kResultRollbackUnfinished},
+      {"a planted journal whose entries go through a link in the install folder",
+       L"C:\\PlantedJournal", "through a link", kResultOk},
+  };
+  ASSERT_EQ(Bytes(victim), "someone else's") << "made by the prefix set-up";
+  const std::wstring planted = L"C:\\PlantedJournal\\Vanta Security\\~NorvaleRollback";
+  ASSERT_TRUE(CreateDirectoryW(planted.c_str(), nullptr));
+  ASSERT_TRUE(WriteWhole(planted + L"\\1.old", "a stranger's library"));
+  ASSERT_TRUE(WriteWhole(planted + L"\\journal.log",
+                         JournalOf({{Kind::kFileAdded, "sys\\victim.dll", ""},
+                                    {Kind::kFileAside, "1.old", "sys\\planted.dll"}})));
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.why);
+    const std::wstring parent = row.parent;
+    for (DWORD expected : {static_cast<DWORD>(kResultRollbackUnfinished), row.next_code}) {
+      ForgetInstalledProduct();
+      DeleteFileW(log.c_str());
+      // Unquoted: a quoted folder that ends with \ would swallow the options after it.
+      auto code = test::RunProgram(Installer(), L"/s:" + parent + L"\\ /log:\"" + log + L"\"",
+                                   kRunLimitMs);
+      ASSERT_TRUE(code.has_value());
+      EXPECT_EQ(*code, expected);
+      if (expected == static_cast<DWORD>(kResultRollbackUnfinished)) {
+        const std::string said = Bytes(log);
+        EXPECT_NE(said.find(row.log_says), std::string::npos) << said;
+      } else {
+        ExpectWholeProduct(parent + L"\\Vanta Security");
+      }
+      EXPECT_EQ(Bytes(victim), "someone else's");
+      EXPECT_EQ(Bytes(system_stand_in + L"\\victim.dll"), "the system's");
+      EXPECT_EQ(GetFileAttributesW((system_stand_in + L"\\planted.dll").c_str()),
+                INVALID_FILE_ATTRIBUTES);
+    }
+  }
 }
 
 }  // namespace
