@@ -143,7 +143,7 @@ bool LogUndo(const UndoResult& undone, const wchar_t* whose) {
     case UndoResult::Outcome::kNothing:
       return true;
     case UndoResult::Outcome::kPutBack:
-      LogEvent("rollback", std::wstring(whose) + L": every earlier file is back");
+      LogEvent("rollback", std::wstring(whose) + L" was undone: every earlier file is back");
       return true;
     case UndoResult::Outcome::kUnfinished:
       for (const std::wstring& file : undone.not_put_back)
