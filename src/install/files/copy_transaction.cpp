@@ -280,7 +280,15 @@ CCopyTransaction::CCopyTransaction(std::wstring install_folder, RebootFlags& fla
 
 bool CCopyTransaction::HasLeftover(const std::wstring& install_folder) {
   const std::wstring rollback = WithBackslash(install_folder) + kRollbackFolderName;
-  return ReadRollbackFolderFacts(rollback, install_folder).exists;
+  const RollbackFolderFacts facts = ReadRollbackFolderFacts(rollback, install_folder);
+  if (!facts.exists) return false;
+  // A folder in doubt is a leftover: its recovery refuses it and says why.
+  if (DecideRollbackFolder(facts) != RollbackFolderVerdict::kUse) return true;
+  // Only spare copies that wait for the restart (a good run's, something
+  // held them) are no earlier run to undo: this run takes the folder over.
+  if (GetFileAttributesW((rollback + L"\\" + kJournalName).c_str()) != INVALID_FILE_ATTRIBUTES)
+    return true;
+  return GetLastError() != ERROR_FILE_NOT_FOUND;
 }
 
 UndoResult CCopyTransaction::RecoverInterrupted(const std::wstring& install_folder) {

@@ -96,8 +96,9 @@ class CCopyTransaction {
   // removed.
   UndoResult Rollback();
 
-  // True when an earlier run left its rollback folder (or the folder cannot
-  // be looked at): it must be undone before this run changes anything.
+  // True when an earlier run left its journal, or a rollback folder in doubt:
+  // it must be undone (or refused) before this run changes anything. A folder
+  // of spare copies alone is not: Begin takes it over.
   static bool HasLeftover(const std::wstring& install_folder);
   // Puts back the transaction a killed run left in `install_folder`, if any.
   static UndoResult RecoverInterrupted(const std::wstring& install_folder);
