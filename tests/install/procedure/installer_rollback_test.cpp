@@ -218,6 +218,15 @@ TEST_F(InstallerRollbackTest, AFailedCopyLeavesTheMachineAsItWas) {
   ExpectWholeProduct(L"D:\\Apps\\Vanta Security");
 }
 
+// Which file a path names now (0 when none): a replaced file gets another.
+uint64_t FileId(const std::wstring& path) {
+  UniqueFile file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr));
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!file || !GetFileInformationByHandle(file.get(), &info)) return 0;
+  return (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+}
+
 // The installer killed in the middle of an update's copy: the next run of the
 // same installer finishes the update with 0 and leaves nothing aside, also
 // when the product's programs were started again from the half-updated
@@ -238,6 +247,9 @@ TEST_F(InstallerRollbackTest, AKilledUpdateIsFinishedByTheNextRun) {
     const std::wstring install = parent + L"\\Vanta Security";
     InstallProduct(parent);
     const std::wstring journal = install + L"\\" + kRollbackFolder + L"\\journal.log";
+    std::vector<uint64_t> installed_ids;
+    for (size_t i = 0; i < test::kRunningProductProgramCount; ++i)
+      installed_ids.push_back(FileId(JoinPath(install, test::kRunningProductPrograms[i])));
 
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
@@ -246,23 +258,55 @@ TEST_F(InstallerRollbackTest, AKilledUpdateIsFinishedByTheNextRun) {
     ASSERT_TRUE(CreateProcessW(Installer().c_str(), command.data(), nullptr, nullptr, FALSE, 0,
                                nullptr, nullptr, &startup, &process));
     UniqueHandle installer(process.hProcess), thread(process.hThread);
-    // Killed once a good part of the files is aside or new.
+    // Killed once a good part of the files is aside or new; when the
+    // programs are to run again, once each program's file is a new copy, so
+    // that what they hold is what the next run must put back.
     size_t lines = 0;
-    for (DWORD waited = 0; waited < kRunLimitMs && lines < 100; waited += 20) {
+    bool programs_replaced = !row.programs_started_again;
+    for (DWORD waited = 0; waited < kRunLimitMs && (lines < 100 || !programs_replaced);
+         waited += 10) {
       std::string bytes;
       if (test::ReadWholeFile(journal, &bytes)) lines = std::count(bytes.begin(), bytes.end(), '\n');
-      if (WaitForSingleObject(installer.get(), 20) == WAIT_OBJECT_0) break;
+      if (!programs_replaced) {
+        programs_replaced = true;
+        for (size_t i = 0; i < test::kRunningProductProgramCount; ++i) {
+          const std::wstring program = JoinPath(install, test::kRunningProductPrograms[i]);
+          programs_replaced = programs_replaced && FileId(program) != 0 &&
+                              FileId(program) != installed_ids[i];
+        }
+      }
+      if (WaitForSingleObject(installer.get(), 10) == WAIT_OBJECT_0) break;
     }
     ASSERT_GE(lines, 100u) << "the copy ended before it could be killed";
+    ASSERT_TRUE(programs_replaced) << "the copy ended before it could be killed";
     ASSERT_TRUE(TerminateProcess(installer.get(), 9));
     WaitForSingleObject(installer.get(), INFINITE);
     ASSERT_TRUE(test::FolderExists(JoinPath(install, kRollbackFolder)));
 
     test::RunningProduct running;
+    PROCESS_INFORMATION holder = {};
     if (row.programs_started_again) {
       ASSERT_TRUE(running.Start(install));
+      // On Windows a running program's own files cannot be replaced; Wine
+      // lets a running image be, so a program of the folder holds one of
+      // them explicitly: the main program, moved aside by the killed run.
+      const std::wstring holder_exe = install + L"\\HoldsItsFiles.exe";
+      ASSERT_TRUE(CopyFileW(test::BinFile(L"installproc_hold.exe").c_str(), holder_exe.c_str(), FALSE));
+      std::wstring holder_command = L"\"" + holder_exe + L"\"";
+      STARTUPINFOW holder_startup = {};
+      holder_startup.cb = sizeof(holder_startup);
+      ASSERT_TRUE(CreateProcessW(holder_exe.c_str(), holder_command.data(), nullptr, nullptr, FALSE,
+                                 0, nullptr, nullptr, &holder_startup, &holder));
+      UniqueFile held(CreateFileW((install + L"\\VIRiziRozo.exe").c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+      ASSERT_TRUE(held.valid()) << GetLastError();
+      HANDLE in_holder = nullptr;
+      ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), held.get(), holder.hProcess, &in_holder, 0,
+                                  FALSE, DUPLICATE_SAME_ACCESS));
     }
+    UniqueHandle holder_process(holder.hProcess), holder_thread(holder.hThread);
     auto code = test::RunProgram(Installer(), L"/s", kRunLimitMs);
+    if (holder_process) TerminateProcess(holder_process.get(), 0);
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, static_cast<DWORD>(kResultOk));
     ExpectWholeProduct(install);
