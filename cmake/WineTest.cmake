@@ -2,6 +2,21 @@
 # Wine in a fresh prefix (tools/wine-run.sh), with an Xvfb display when asked.
 set(NORVALE_WINE_RUN ${CMAKE_SOURCE_DIR}/tools/wine-run.sh)
 
+# Each test's measured time from the last full run (tests/test_costs.txt,
+# refreshed by tools/test-costs.sh): ctest starts the longest first even in a
+# fresh build folder, where it has no timing history of its own.
+set(NORVALE_TEST_COSTS ${CMAKE_SOURCE_DIR}/tests/test_costs.txt)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${NORVALE_TEST_COSTS})
+if(EXISTS ${NORVALE_TEST_COSTS})
+  file(STRINGS ${NORVALE_TEST_COSTS} _cost_lines REGEX "^[A-Za-z0-9_]+ [0-9.]+$")
+  foreach(_line IN LISTS _cost_lines)
+    string(REPLACE " " ";" _pair "${_line}")
+    list(GET _pair 0 _cost_name)
+    list(GET _pair 1 _cost_value)
+    set(NORVALE_COST_${_cost_name} ${_cost_value})
+  endforeach()
+endif()
+
 # norvale_add_test(name SOURCES ... [LIBS ...] [RC file.rc] [DISPLAY] [WIN32]
 #                  [TIMEOUT seconds] [ARGS ...] [DEPENDS targets...]
 #                  [SETUP script] [TEARDOWN script])
@@ -39,6 +54,13 @@ function(norvale_add_test name)
   # The wrapper's own kill comes first; ctest's limit is the backstop.
   math(EXPR _outer "${T_TIMEOUT} + 60")
   set_tests_properties(${_test_name} PROPERTIES TIMEOUT ${_outer})
+  # A filter that matches nothing (a renamed test) passes with "0 tests" in
+  # GoogleTest: here it fails.
+  set_tests_properties(${_test_name} PROPERTIES
+    FAIL_REGULAR_EXPRESSION "\\[==========\\] 0 tests from")
+  if(DEFINED NORVALE_COST_${_test_name})
+    set_tests_properties(${_test_name} PROPERTIES COST ${NORVALE_COST_${_test_name}})
+  endif()
   set(_env)
   if(T_SETUP)
     list(APPEND _env NORVALE_PREFIX_SETUP=${T_SETUP})

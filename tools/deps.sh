@@ -16,7 +16,8 @@ log() { echo "[deps] $*" >&2; }
 packages=(
   wine wine32:i386 wine64 xvfb
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64
-  cmake make dpkg-dev 7zip thrift-compiler libboost-dev googletest
+  cmake make dpkg-dev 7zip thrift-compiler libthrift-dev libboost-dev googletest
+  clang-14 libclang-rt-14-dev llvm-14
   libssl-dev openssl liblzma-dev ccache imagemagick x11-apps xdotool xcompmgr nsis hyperfine python3 python3-yaml osslsigncode
   fonts-wqy-zenhei fonts-wqy-microhei fonts-dejavu-core
 )

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs one Windows program under Wine in a fresh prefix copied from the cached
+# Runs one Windows program under Wine in a fresh prefix made from the cached
 # template, optionally on its own Xvfb display, with a time limit; cleans up the
 # prefix, its wineserver and the display on every path and returns the
 # program's exit code.
@@ -34,7 +34,13 @@ done
 
 template=$("$here/wine-template.sh" "$arch") || { echo "wine-run: no template prefix" >&2; exit 2; }
 launcher=$("$here/exitcode/build.sh") || { echo "wine-run: no exit code launcher" >&2; exit 2; }
-prefix=$(mktemp -d "${TMPDIR:-/tmp}/norvale-wine.XXXXXX")
+# The prefix: the template seen through an overlay (nothing copied; what the
+# run writes lands in its own upper layer) where this machine allows the mount,
+# else a copy of the template. NORVALE_PREFIX_COPY=1 forces the copy.
+work=$(mktemp -d "${TMPDIR:-/tmp}/norvale-wine.XXXXXX")
+prefix=$work/prefix
+mkdir -p "$work/upper" "$work/work" "$prefix"
+overlay=0
 xvfb_pid=""
 cleanup() {
   WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true
@@ -42,11 +48,22 @@ cleanup() {
     WINEPREFIX="$prefix" "$NORVALE_PREFIX_TEARDOWN" >/dev/null 2>&1 || true
   fi
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  if [ -n "$keep" ]; then rm -rf "$keep"; mv "$prefix" "$keep"; else rm -rf "$prefix"; fi
+  if [ -n "$keep" ]; then
+    rm -rf "$keep"
+    if [ $overlay = 1 ]; then cp -a "$prefix" "$keep"; else mv "$prefix" "$keep"; fi
+  fi
+  if [ $overlay = 1 ]; then umount "$prefix" 2>/dev/null || umount -l "$prefix"; fi
+  rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
-cp -a "$template/." "$prefix/" || { echo "wine-run: cannot copy the template prefix" >&2; exit 2; }
+if [ "${NORVALE_PREFIX_COPY:-0}" != 1 ] &&
+   mount -t overlay overlay -o "lowerdir=$template,upperdir=$work/upper,workdir=$work/work" \
+     "$prefix" 2>/dev/null; then
+  overlay=1
+else
+  cp -a "$template/." "$prefix/" || { echo "wine-run: cannot copy the template prefix" >&2; exit 2; }
+fi
 
 # winemenubuilder would turn every shortcut the installer makes into a menu
 # entry of this machine's desktop (and hold the link's target open meanwhile).

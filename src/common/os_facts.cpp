@@ -78,6 +78,8 @@ OsFacts ReadSystemOsFacts() {
   auto is_wow64 = reinterpret_cast<IsWow64ProcessFn>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "IsWow64Process")));
   if (is_wow64 && is_wow64(GetCurrentProcess(), &wow64)) facts.wow64 = wow64 != FALSE;
+  facts.final_path_by_handle =
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetFinalPathNameByHandleW") != nullptr;
   SYSTEM_INFO si = {};
   GetNativeSystemInfo(&si);
   facts.native_arch = si.wProcessorArchitecture;

@@ -22,6 +22,7 @@ struct OsFacts {
   DWORD rtl_major = 0;           // RtlGetVersion: the true version, never shimmed
   DWORD rtl_minor = 0;
   char csd_version[128] = {};    // "CSDVersion" of the CurrentVersion key (narrow)
+  bool final_path_by_handle = false;  // kernel32 has GetFinalPathNameByHandleW (Vista on)
 
   bool IsXp() const { return major == 5 && minor == 1; }
   bool Is64BitWindows() const {

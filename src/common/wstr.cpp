@@ -8,20 +8,6 @@
 
 namespace norvale {
 
-std::wstring ToLower(std::wstring s) {
-  for (auto& c : s) c = static_cast<wchar_t>(towlower(c));
-  return s;
-}
-
-bool EqualsNoCase(const std::wstring& a, const std::wstring& b) {
-  return a.size() == b.size() && _wcsicmp(a.c_str(), b.c_str()) == 0;
-}
-
-bool EndsWithNoCase(const std::wstring& s, const std::wstring& suffix) {
-  return s.size() >= suffix.size() &&
-         _wcsicmp(s.c_str() + (s.size() - suffix.size()), suffix.c_str()) == 0;
-}
-
 static std::wstring MultiToWide(UINT code_page, const std::string& s) {
   if (s.empty()) return {};
   int n = MultiByteToWideChar(code_page, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);

@@ -12,32 +12,18 @@ bool IsTrailingBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' |
 
 }  // namespace
 
-bool ResourceIni::Load(const wchar_t* type, UINT id) {
-  return Load(GetModuleHandleW(nullptr), type, id);
-}
-
-bool ResourceIni::Load(HMODULE module, const wchar_t* type, UINT id) {
-  section_names_.clear();
-  sections_.clear();
-  HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(id), type);
-  if (!found) return false;
-  DWORD size = SizeofResource(module, found);
-  HGLOBAL loaded = LoadResource(module, found);  // resource memory needs no release
-  if (!loaded) return false;
-  const void* data = LockResource(loaded);
-  if (!data) return false;
-  return Parse(data, size);
-}
-
 bool ResourceIni::Parse(const void* data, size_t size) {
   section_names_.clear();
   sections_.clear();
   if (size >= kMaxResourceBytes) return false;
 
   // Zero-filled with one extra character, so the text always ends; an odd
-  // last byte becomes the low half of a final character.
-  std::wstring buffer(size / sizeof(wchar_t) + 1, L'\0');
-  if (size) std::memcpy(&buffer[0], data, size);
+  // last byte becomes the low half of a final character. Decoded byte by byte
+  // so the same code reads UTF-16LE wherever it is built.
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  std::wstring buffer(size / 2 + 1, L'\0');
+  for (size_t i = 0; i < size; ++i)
+    buffer[i / 2] = static_cast<wchar_t>(buffer[i / 2] | (bytes[i] << (i % 2 ? 8 : 0)));
   const wchar_t* text = buffer.c_str();
   if (*text == 0xFEFF) ++text;
   const wchar_t* end = text + std::wcslen(text);

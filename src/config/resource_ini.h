@@ -3,7 +3,9 @@
 // keys compare exactly (case-sensitive, code unit by code unit).
 #pragma once
 
+#ifdef _WIN32
 #include <windows.h>
+#endif
 
 #include <cstddef>
 #include <map>
@@ -19,11 +21,13 @@ class ResourceIni {
   // Resources of 1,000,000 bytes or more are refused.
   static constexpr size_t kMaxResourceBytes = 1000000;
 
+#ifdef _WIN32
   // Finds FILE-like resource (type, id) in the running program and parses it.
   // True when at least one section header was found.
   bool Load(const wchar_t* type, UINT id);
   // The same from another module (a DLL or a file loaded as data).
   bool Load(HMODULE module, const wchar_t* type, UINT id);
+#endif
   // Parses raw resource bytes (UTF-16LE, optional byte order mark). Replaces
   // everything read before; true when at least one section header was found.
   bool Parse(const void* data, size_t size);

@@ -1,8 +1,6 @@
 // Item paths below the output folder and the folders they need.
 #include "payload/archive_paths.h"
 
-#include <windows.h>
-
 namespace norvale {
 namespace {
 

@@ -1,6 +1,7 @@
 // Loading the product's language library and URL-settings locale file.
 #include "productlib/product_resources.h"
 
+#include "productlib/held_product_file.h"
 #include "productlib/product_abi.h"
 #include "productlib/public_dll_helper.h"
 #include "productlib/self_protection.h"
@@ -10,14 +11,19 @@ namespace norvale {
 namespace {
 
 // Start-up makes the first base library attempt; before it nothing can vouch.
-bool MayUseProductFile(const std::wstring& path) {
-  return BaseLibrary().Attempted() && (QueryProcessTrust() || VerifyProductFile(path));
+// The file is held from the check to its load (empty: not to be used).
+UniqueFile HoldIfMayUse(const std::wstring& path) {
+  if (!BaseLibrary().Attempted()) return UniqueFile();
+  UniqueFile held = HoldProductFile(path);
+  if (!held || !(QueryProcessTrust() || VerifyProductFile(path))) return UniqueFile();
+  return held;
 }
 
 }  // namespace
 
 UniqueModule LoadI18nLibrary(const std::wstring& path, void* argument) {
-  if (!MayUseProductFile(path)) return UniqueModule();
+  UniqueFile held = HoldIfMayUse(path);
+  if (!held) return UniqueModule();
   UniqueModule library(LoadLibraryW(path.c_str()));
   if (!library) return library;
   auto create = reinterpret_cast<CreateI18nFn>(
@@ -33,7 +39,8 @@ UniqueModule LoadI18nLibrary(const std::wstring& path, void* argument) {
 }
 
 UniqueModule LoadUrlSettingsLibrary(const std::wstring& path) {
-  if (!MayUseProductFile(path)) return UniqueModule();
+  UniqueFile held = HoldIfMayUse(path);
+  if (!held) return UniqueModule();
   return UniqueModule(LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
 }
 

@@ -2,6 +2,7 @@
 #include "productlib/public_dll_helper.h"
 
 #include "payload/image/image_signature.h"
+#include "productlib/held_product_file.h"
 #include "productlib/self_protection.h"
 
 namespace norvale {
@@ -29,12 +30,12 @@ HMODULE LoadProductLibrary(const std::wstring& path) {
     if (!full.empty()) return LoadLibraryW(full.c_str());
   }
   // The file is held open against writers from the check to the load, so the
-  // image that is loaded is the image that was checked.
-  UniqueFile hold(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!QueryProcessTrust()) {
-    if (!hold || !IsImageSignatureAcceptable(path.c_str())) return nullptr;
-  }
+  // image that is loaded is the image that was checked; one that cannot be
+  // held, or waits for its replacement, is not loaded even where the driver
+  // vouches for this process.
+  UniqueFile hold = HoldProductFile(path);
+  if (!hold) return nullptr;
+  if (!QueryProcessTrust() && !IsImageSignatureAcceptable(path.c_str())) return nullptr;
   return LoadLibraryW(path.c_str());
 }
 

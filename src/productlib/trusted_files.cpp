@@ -5,6 +5,7 @@
 #include "common/critical_section.h"
 #include "common/unique_handle.h"
 #include "common/wstr.h"
+#include "productlib/held_product_file.h"
 #include "productlib/product_abi.h"
 #include "productlib/public_dll_helper.h"
 #include "productlib/self_protection.h"
@@ -73,6 +74,9 @@ bool EnsureUtilLibrary() {
   if (UtilLibrary().Attempted()) return true;
   std::wstring path = ProductLibraryPath(CNorvaleUtilExportFuncs::kFileName);
   if (path.empty()) return false;
+  // Held from the check to the load.
+  UniqueFile hold = HoldProductFile(path);
+  if (!hold) return false;
   if (!QueryProcessTrust() && !(EnsureBaseLibrary() && VerifyProductFile(path))) return false;
   return UtilLibrary().Load(path);
 }

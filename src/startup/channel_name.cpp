@@ -1,8 +1,6 @@
 // Channel suffix of the program's file name.
 #include "startup/channel_name.h"
 
-#include <windows.h>
-
 #include "common/wstr.h"
 
 namespace norvale {
@@ -29,13 +27,6 @@ std::wstring ChannelFromFileName(const std::wstring& file_name) {
     if (!IsDigit(suffix[i])) return {};
   if (!EqualsNoCase(suffix.substr(14), L"_.exe")) return {};
   return suffix.substr(2, kChannelLength);
-}
-
-std::wstring ChannelFromOwnFileName() {
-  wchar_t path[MAX_PATH];
-  DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return {};
-  return ChannelFromFileName(FileNameOf(std::wstring(path, n)));
 }
 
 }  // namespace norvale

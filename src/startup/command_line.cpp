@@ -1,10 +1,6 @@
-// Command-line splitting into the option map.
+// The option map of the command line.
 #include "startup/command_line.h"
 
-#include <windows.h>
-#include <shellapi.h>
-
-#include "common/unique_handle.h"
 #include "common/wstr.h"
 
 namespace norvale {
@@ -19,27 +15,13 @@ std::wstring StripQuotes(const std::wstring& value) {
 
 }  // namespace
 
-bool CCommandLine::ParseCommandLine(const wchar_t* command_line, wchar_t separator) {
-  // The first element of a command line is split by the program-name rule,
-  // which does not honour quotes in the middle of an argument: a text without
-  // the program gets a stand-in one, so that its first option is split like
-  // every other ("/s:"C:\My Apps"" stays one argument).
-  std::wstring text = command_line ? L"installer " + std::wstring(command_line)
-                                   : std::wstring(GetCommandLineW());
-  int count = 0;
-  UniqueLocal argv(reinterpret_cast<HLOCAL>(CommandLineToArgvW(text.c_str(), &count)));
-  if (!argv) return false;
-  auto* args = static_cast<wchar_t**>(argv.get());
-  for (int i = 1; i < count; ++i) {
-    const wchar_t* arg = args[i];
-    if (arg[0] != L'/') continue;
-    std::wstring body(arg + 1);
-    size_t cut = body.find(separator);
-    std::wstring name = cut == std::wstring::npos ? body : body.substr(0, cut);
-    std::wstring value = cut == std::wstring::npos ? std::wstring() : body.substr(cut + 1);
-    options_[ToLower(name)] = StripQuotes(value);
-  }
-  return true;
+void CCommandLine::AddArgument(const wchar_t* argument, wchar_t separator) {
+  if (argument[0] != L'/') return;
+  std::wstring body(argument + 1);
+  size_t cut = body.find(separator);
+  std::wstring name = cut == std::wstring::npos ? body : body.substr(0, cut);
+  std::wstring value = cut == std::wstring::npos ? std::wstring() : body.substr(cut + 1);
+  options_[ToLower(name)] = StripQuotes(value);
 }
 
 bool CCommandLine::GetOption(const std::wstring& name, std::wstring* value) const {

@@ -16,6 +16,9 @@ class CCommandLine {
   // (whose first element, the program, is skipped). False only when the text
   // cannot be split.
   bool ParseCommandLine(const wchar_t* command_line, wchar_t separator);
+  // One argument as ParseCommandLine keeps it: ignored unless it begins with
+  // "/"; a later option of the same name replaces an earlier one.
+  void AddArgument(const wchar_t* argument, wchar_t separator);
   // True and the value when the option was given (also with an empty value).
   bool GetOption(const std::wstring& name, std::wstring* value) const;
   bool empty() const { return options_.empty(); }

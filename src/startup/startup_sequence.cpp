@@ -18,6 +18,7 @@
 #include "install/checks/conflict_products.h"
 #include "install/checks/release_self_protection.h"
 #include "install/files/delayed_delete.h"
+#include "install/files/installed_file.h"
 #include "install/files/reboot.h"
 #include "install/procedure/install_proc.h"
 #include "install/procedure/install_steps.h"
@@ -50,6 +51,10 @@
 namespace norvale {
 namespace {
 
+// How long the end of a run waits for the log's last lines to reach a slow
+// file; a file that takes longer loses them rather than holding up the end.
+constexpr DWORD kLogFinishMs = 5000;
+
 // What the run holds between start-up and its end; every early exit after
 // the workspace exists still schedules it for deletion and lets the rest go.
 struct Run {
@@ -71,6 +76,7 @@ struct Run {
     if (ole) OleUninitialize();
     if (com) CoUninitialize();
     ole = com = false;
+    FinishInstallLog(kLogFinishMs);
     return code;
   }
 };
@@ -84,6 +90,7 @@ std::wstring OwnPath() {
 // Workspace, base library, installation facts, configuration, channel and
 // command line. 0 or the exit code.
 int PrepareRun(const std::wstring& temp_folder, const wchar_t* command_line, Run* run) {
+  UseInstalledFileProofForProductFiles();
   Workspace workspace;
   if (!PrepareWorkspace(temp_folder, &workspace)) {
     LogEvent("startup", L"no workspace could be made under " + temp_folder);
@@ -197,9 +204,9 @@ int RunInstaller(HINSTANCE, const wchar_t* command_line, int show) {
   DWORD temp_length = GetTempPathW(MAX_PATH, temp);
   if (temp_length != 0 && temp_length < MAX_PATH) {
     int code = PrepareRun(temp, command_line, &run);
-    // A workspace that could not be filled is not removed: nothing was made
-    // that would need it, and the first one is already scheduled.
-    if (code == kResultNoWorkspace) return code;
+    // A workspace that could not be filled is not the run's (Leave removes
+    // none): nothing was made that would need it, and the first one is
+    // already scheduled.
     if (code != kResultOk) return run.Leave(code);
   }
 

@@ -1,6 +1,7 @@
 // Import slots filled by the program itself for the libraries Windows does
-// not protect as known libraries (version.dll, netapi32.dll, comctl32.dll,
-// crypt32.dll, oleacc.dll):
+// not protect as known libraries on every system it runs on (version.dll,
+// netapi32.dll, comctl32.dll, crypt32.dll, oleacc.dll, and urlmon.dll, which
+// Windows 8 and later no longer count among them):
 // a static import
 // of either would be looked up in the program's folder before the program
 // runs a single line. Defining the slots here keeps the linker from taking
@@ -11,6 +12,7 @@
 #include <commctrl.h>
 #include <nb30.h>
 #include <unknwn.h>
+#include <urlmon.h>
 #include <wincrypt.h>
 
 #include <string>
@@ -40,6 +42,8 @@ using DecodeObjectFn = BOOL(WINAPI*)(DWORD, LPCSTR, const BYTE*, DWORD, DWORD, P
 using ImportKeyInfoFn = BOOL(WINAPI*)(HCRYPTPROV, DWORD, PCERT_PUBLIC_KEY_INFO, HCRYPTKEY*);
 using StdAccessibleFn = HRESULT(WINAPI*)(HWND, LONG, REFIID, void**);
 using LresultFromObjectFn = LRESULT(WINAPI*)(REFIID, WPARAM, LPUNKNOWN);
+using DownloadToCacheFn = HRESULT(WINAPI*)(LPUNKNOWN, LPCWSTR, LPWSTR, DWORD, DWORD,
+                                           LPBINDSTATUSCALLBACK);
 
 // By bare name, after RestrictLibrarySearch: the program's manifest still
 // picks version 6 of the common controls, and whatever they load in turn
@@ -87,6 +91,17 @@ BOOL WINAPI SystemCryptImportPublicKeyInfo(HCRYPTPROV provider, DWORD encoding,
   if (fn) return fn(provider, encoding, info, key);
   SetLastError(ERROR_PROC_NOT_FOUND);
   return FALSE;
+}
+
+// The reports' requests; a missing library fails like a request that could
+// not be made.
+HRESULT WINAPI SystemURLDownloadToCacheFileW(LPUNKNOWN caller, LPCWSTR url, LPWSTR file,
+                                             DWORD file_chars, DWORD reserved,
+                                             LPBINDSTATUSCALLBACK callback) {
+  static const DownloadToCacheFn fn =
+      Resolve<DownloadToCacheFn>(L"urlmon.dll", "URLDownloadToCacheFileW");
+  return fn ? fn(caller, url, file, file_chars, reserved, callback)
+            : HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
 }
 
 }  // namespace
@@ -177,6 +192,13 @@ extern "C" LRESULT WINAPI LresultFromObject(REFIID iid, WPARAM wparam, LPUNKNOWN
   return norvale::SystemLresultFromObject(iid, wparam, object);
 }
 
+// urlmon.h too.
+extern "C" HRESULT WINAPI URLDownloadToCacheFileW(LPUNKNOWN caller, LPCWSTR url, LPWSTR file,
+                                                  DWORD file_chars, DWORD reserved,
+                                                  LPBINDSTATUSCALLBACK callback) {
+  return norvale::SystemURLDownloadToCacheFileW(caller, url, file, file_chars, reserved, callback);
+}
+
 // The import slots, for code that calls through them.
 #define NORVALE_IMPORT_SLOT(type, slot, function) \
   extern "C" type const norvale_slot_##function asm(slot); \
@@ -191,3 +213,4 @@ NORVALE_IMPORT_SLOT(norvale::BinaryToStringFn, "__imp__CryptBinaryToStringW@20",
 NORVALE_IMPORT_SLOT(norvale::StringToBinaryFn, "__imp__CryptStringToBinaryW@28", CryptStringToBinaryW)
 NORVALE_IMPORT_SLOT(norvale::DecodeObjectFn, "__imp__CryptDecodeObjectEx@32", CryptDecodeObjectEx)
 NORVALE_IMPORT_SLOT(norvale::ImportKeyInfoFn, "__imp__CryptImportPublicKeyInfo@16", CryptImportPublicKeyInfo)
+NORVALE_IMPORT_SLOT(norvale::DownloadToCacheFn, "__imp__URLDownloadToCacheFileW@24", URLDownloadToCacheFileW)

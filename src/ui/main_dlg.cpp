@@ -2,6 +2,9 @@
 // install request, progress and the end of the run.
 #include "ui/main_dlg.h"
 
+#include <string>
+#include <vector>
+
 #include "common/reg_key.h"
 #include "common/result_codes.h"
 #include "common/run_flags.h"
@@ -10,6 +13,8 @@
 #include "install/checks/pending_reboot.h"
 #include "install/checks/release_self_protection.h"
 #include "install/checks/version_check.h"
+#include "install/files/folder_access.h"
+#include "install/files/install_folder_guard.h"
 #include "install/files/work_folder.h"
 #include "install/procedure/finish_install.h"
 #include "install/procedure/install_proc.h"
@@ -360,7 +365,17 @@ void CMainDlg::OnInstallRequest() {
   } else {
     config.SetInstallFolder(options_.GetFolder(), false);
   }
-  if (!IsFolderWriteable(config.install_folder)) {
+  // A link on the folder's path or a folder someone else filled: another
+  // folder may be chosen; an update's folder is fixed, so the run ends.
+  if (!CheckInstallFolder(config.install_folder)) {
+    ShowConfigMessage(m_hWnd, L"ERROR_UNSAFEFOLDER");
+    if (config.previous_installation) End(kResultUnsafeInstallFolder);
+    return;
+  }
+  std::vector<std::wstring> made;
+  if (!CreateProtectedFolderTree(config.install_folder, &made) ||
+      !IsFolderWriteable(config.install_folder)) {
+    RemoveMadeFolders(&made);
     ShowConfigMessage(m_hWnd, L"ERROR_NOTWRITEABLE");
     return;
   }

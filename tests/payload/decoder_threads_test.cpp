@@ -94,8 +94,11 @@ TEST_F(DecoderThreads, ItemsComeFromAsManyThreadsAsTheDecoderIsGiven) {
 
 TEST_F(DecoderThreads, EveryProcessorByDefault) {
   const size_t processors = ProcessorsOfThisProcess();
+  // One processor gives one writer whether or not the default follows the
+  // processors: nothing here could tell a fault from the right answer.
+  if (processors < 2) GTEST_SKIP() << "one processor: the default cannot be told from one thread";
   // The fixture has four blocks, so more than two processors still show two writers at least.
-  EXPECT_GE(Extract(kEveryProcessor).writer_threads.size(), std::min<size_t>(processors, 2));
+  EXPECT_GE(Extract(kEveryProcessor).writer_threads.size(), 2u);
 }
 
 TEST(ProcessorCount, FollowsTheAffinityMask) {

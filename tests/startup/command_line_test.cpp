@@ -4,6 +4,7 @@
 
 #include "common/run_flags.h"
 #include "config/installer_config.h"
+#include "install/components/quiet_system.h"
 #include "startup/command_line.h"
 #include "startup/command_options.h"
 
@@ -126,7 +127,8 @@ namespace norvale {
 namespace {
 
 // The options reach the process configuration and run flags; "post:wait"
-// waits for a quiet system, which takes at least its one-second load sample.
+// waits for a quiet system, which takes at least one load sample (a second)
+// and one pause for this processor count.
 TEST(CommandLine, AppliedToTheProcessConfiguration) {
   InstallerConfig& config = Config();
   config.channel = L"101";
@@ -144,7 +146,11 @@ TEST(CommandLine, AppliedToTheProcessConfiguration) {
 
   start = GetTickCount();
   ApplyCommandLine(L"/S:C:\\Apps\\ /c:ab.1234.5678 /pmode:1 /show /post:Wait");
-  EXPECT_GE(GetTickCount() - start, 1000u) << "the quiet-system wait ran";
+  SYSTEM_INFO system = {};
+  GetSystemInfo(&system);
+  const DWORD least =
+      1000 + QuietThresholdsFor(static_cast<int>(system.dwNumberOfProcessors)).pause_ms;
+  EXPECT_GE(GetTickCount() - start, least) << "the quiet-system wait ran: one sample and one pause";
   EXPECT_TRUE(config.silent);
   EXPECT_EQ(config.install_folder, L"C:\\Apps\\Vanta Security");
   EXPECT_TRUE(config.folder_from_command_line);

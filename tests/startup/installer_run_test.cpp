@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -237,21 +238,19 @@ std::wstring ScheduledLibraryUnder(const std::wstring& parent) {
   return {};
 }
 
-TEST(InstallerRun, WorkspaceIsLeftForTheRestart) {
+// The workspace in the user's temporary folder is not scheduled for deletion
+// at the restart: the user could swap its folder for a link before then, and
+// the session manager would delete wherever the link points. It is left for
+// the temporary folder's own clean-up.
+TEST(InstallerRun, WorkspaceInTheTemporaryFolderIsNotScheduled) {
   REQUIRE_BASE_LIBRARY();
   HeldInstance running;
   ASSERT_TRUE(running.held());
   test::ClearPendingRenames();
   EXPECT_EQ(RunInstaller(L"/s"), 105u);
-  std::wstring library = ScheduledLibraryUnder(TempPath());
-  ASSERT_FALSE(library.empty()) << "the workspace under the temporary folder is scheduled";
-  EXPECT_NE(library.find(L"_base\\"), std::wstring::npos);
-  EXPECT_TRUE(Exists(library)) << "and not deleted during the run";
-  std::wstring folder = library.substr(0, library.find_last_of(L'\\'));
-  bool folder_scheduled = false;
+  EXPECT_EQ(ScheduledLibraryUnder(TempPath()), L"") << "nothing scheduled in the user's folder";
   for (const auto& source : PendingDeletions())
-    folder_scheduled |= _wcsicmp(source.c_str(), (L"\\??\\" + folder).c_str()) == 0;
-  EXPECT_TRUE(folder_scheduled);
+    EXPECT_FALSE(StartsWith(source, L"\\??\\" + TempPath())) << WideToUtf8(source);
   test::ClearPendingRenames();
 }
 
@@ -278,11 +277,24 @@ TEST(InstallerRun, UnwritableTemporaryFolderFallsBackThenFails) {
   EXPECT_EQ(RunInstaller(L"", bad_temp), 103u) << "also before any window";
 }
 
-size_t ScheduledWorkspaceCount() {
+// The workspace folders in the temporary folder: each run makes one and
+// leaves it to that folder's own clean-up.
+std::set<std::wstring> Workspaces() {
+  std::set<std::wstring> names;
+  WIN32_FIND_DATAW found = {};
+  HANDLE find = FindFirstFileW((TempPath() + L"*_base").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) names.insert(found.cFileName);
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+  return names;
+}
+
+// How many of them are not in `before`.
+size_t NewWorkspaceCount(const std::set<std::wstring>& before) {
   size_t count = 0;
-  for (const auto& source : PendingDeletions())
-    count += source.size() > 15 &&
-             _wcsicmp(source.c_str() + source.size() - 15, L"Devavirozir.dll") == 0;
+  for (const std::wstring& name : Workspaces()) count += before.count(name) == 0;
   return count;
 }
 
@@ -314,11 +326,12 @@ TEST(InstallerRun, ShellRecordsOfTheProgramAreCleaned) {
   ASSERT_EQ(mui.WriteString(friendly.c_str(), L"Installer Module"), ERROR_SUCCESS);
 
   // The layer is removed and the program starts itself again, then ends with 0.
+  const std::set<std::wstring> before = Workspaces();
   EXPECT_EQ(RunInstaller(L"/s"), 0u);
   EXPECT_FALSE(layers.HasValue(path.c_str()));
-  // The second start makes its own workspace, which is scheduled too.
-  for (int i = 0; i < 150 && ScheduledWorkspaceCount() < 2; ++i) Pump();  // answers the second start
-  EXPECT_EQ(ScheduledWorkspaceCount(), 2u) << "the program started again";
+  // The second start makes a workspace of its own beside the first's.
+  for (int i = 0; i < 150 && NewWorkspaceCount(before) < 2; ++i) Pump();  // answers the second start
+  EXPECT_EQ(NewWorkspaceCount(before), 2u) << "the program started again";
   // The display-name clean-up is for systems whose major version is above 5
   // and minor version above 1: Windows 7 (6.1, the test prefix) is not one.
   OSVERSIONINFOW version = {sizeof(version)};
@@ -399,7 +412,9 @@ TEST(InstallerImage, ImportsOnlyWhatWindowsXpExportsByName) {
       {"kernel32.dll", {"GetTickCount64", "InitializeSRWLock", "AcquireSRWLockExclusive",
                         "InitializeConditionVariable", "SleepConditionVariableCS",
                         "InitOnceExecuteOnce", "InterlockedCompareExchange64",
-                        "GetFileInformationByHandleEx", "QueryFullProcessImageNameW"}},
+                        "GetFileInformationByHandleEx", "QueryFullProcessImageNameW",
+                        "GetFinalPathNameByHandleW", "SetFileInformationByHandle",
+                        "CreateSymbolicLinkW", "GetVolumeInformationByHandleW", "CancelIoEx"}},
       {"advapi32.dll", {"RegDeleteTreeW", "RegDeleteKeyExW", "RegGetValueW"}},
   };
   ASSERT_FALSE(NamedImports(InstallerPath(), "kernel32.dll").empty()) << "import table read";
@@ -410,15 +425,20 @@ TEST(InstallerImage, ImportsOnlyWhatWindowsXpExportsByName) {
   }
 }
 
-// Windows' own KnownDLLs (always taken from the system folder) and the common
-// controls, which the manifest binds to the system's side-by-side copy.
-// Anything else in the import table would be looked up beside the program
-// first, before any of its code runs.
+// The libraries Windows takes from the system folder on every version the
+// installer runs on, Windows XP to 11: the KnownDLLs that every one of them
+// lists (later Windows no longer lists urlmon.dll, wininet.dll and
+// version.dll; imm32.dll, psapi.dll and setupapi.dll joined only with Vista),
+// and msvcrt.dll, shlwapi.dll and ws2_32.dll, which Vista and later list and
+// which XP maps as libraries its listed ones import (ole32.dll, shell32.dll,
+// wldap32.dll). Anything else in the import table would be looked up beside
+// the program first, before any of its code runs; the program loads it from
+// the system folder itself once it has restricted the search.
 TEST(InstallerImage, ImportsOnlyLibrariesWindowsTakesFromTheSystemFolder) {
   const char* const protected_libraries[] = {
-      "advapi32.dll", "comdlg32.dll", "gdi32.dll",  "imagehlp.dll", "imm32.dll",  "kernel32.dll",
-      "msvcrt.dll",   "ole32.dll",    "oleaut32.dll", "psapi.dll",  "rpcrt4.dll", "setupapi.dll",
-      "shell32.dll",  "shlwapi.dll",  "urlmon.dll", "user32.dll",   "wininet.dll", "ws2_32.dll"};
+      "advapi32.dll", "comdlg32.dll", "gdi32.dll",  "imagehlp.dll", "kernel32.dll", "msvcrt.dll",
+      "ole32.dll",    "oleaut32.dll", "rpcrt4.dll", "shell32.dll",  "shlwapi.dll",  "user32.dll",
+      "wldap32.dll",  "ws2_32.dll"};
   const std::vector<std::string> libraries = ImportedLibraries(InstallerPath());
   ASSERT_FALSE(libraries.empty()) << "import table read";
   for (const std::string& library : libraries) {
@@ -475,7 +495,8 @@ class PlantedLibraries : public ::testing::Test {
   // Not version.dll: Wine's own user32.dll imports it (Windows' does not), so
   // under Wine it is loaded with user32.dll before the program runs; the
   // import-table test keeps it out of the program's own imports.
-  static constexpr const wchar_t* kNames[] = {L"netapi32.dll", L"uxtheme.dll", L"gdiplus.dll"};
+  static constexpr const wchar_t* kNames[] = {L"netapi32.dll", L"uxtheme.dll", L"gdiplus.dll",
+                                              L"urlmon.dll"};
   static constexpr const wchar_t* kOverridesKey =
       L"Software\\Wine\\AppDefaults\\Installer.exe\\DllOverrides";
   RegKey overrides_;

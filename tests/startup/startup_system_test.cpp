@@ -43,12 +43,13 @@ size_t IndexOf(const std::vector<std::wstring>& list, const std::wstring& item) 
 
 TEST(DelayedDelete, FolderEntriesThenFolderNothingAtOnce) {
   test::ClearPendingRenames();
-  const std::wstring folder = TempPath() + L"delayed_case";
+  // Outside the user's folders: the temporary folder's own case is below.
+  const std::wstring folder = L"C:\\delayed_case";
   CreateDirectoryW(folder.c_str(), nullptr);
   CreateDirectoryW((folder + L"\\sub").c_str(), nullptr);
   WriteText(folder + L"\\a.dll", "a");
   WriteText(folder + L"\\sub\\deep.txt", "deep");
-  const std::wstring lone = TempPath() + L"lone.txt";
+  const std::wstring lone = L"C:\\delayed_lone.txt";
   WriteText(lone, "lone");
 
   EXPECT_TRUE(ScheduleFolderDeletion(folder));
@@ -64,6 +65,15 @@ TEST(DelayedDelete, FolderEntriesThenFolderNothingAtOnce) {
   EXPECT_TRUE(Exists(folder + L"\\a.dll")) << "nothing is deleted before the restart";
   EXPECT_TRUE(Exists(lone));
   EXPECT_FALSE(ScheduleFolderDeletion(L""));
+
+  // In the user's temporary folder nothing is scheduled: the user could swap
+  // the folder for a link before the restart.
+  test::ClearPendingRenames();
+  const std::wstring in_temp = TempPath() + L"delayed_case";
+  CreateDirectoryW(in_temp.c_str(), nullptr);
+  WriteText(in_temp + L"\a.dll", "a");
+  EXPECT_FALSE(ScheduleFolderDeletion(in_temp));
+  EXPECT_TRUE(PendingDeletions().empty());
   test::ClearPendingRenames();
 }
 

@@ -24,6 +24,7 @@
 #include "som/gdiplus_runtime.h"
 #include "support/box_answerer.h"
 #include "support/test_paths.h"
+#include "support/unix_link.h"
 #include "ui/language_switch.h"
 #include "ui/message_box.h"
 #include "ui/message_box_dialog.h"
@@ -152,6 +153,10 @@ TEST(OptionsRefusalTest, FoldersTheProductCannotLiveInAreRefusedAndNothingIsInst
                                FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(blocker, INVALID_HANDLE_VALUE);
   CloseHandle(blocker);
+  // C:\Planted\Norvale is a link a standard user made to a folder of theirs.
+  ASSERT_TRUE(CreateDirectoryW(L"C:\\Planted", nullptr));
+  ASSERT_TRUE(CreateDirectoryW(L"C:\\PlantedVictim", nullptr));
+  ASSERT_TRUE(test::MakeUnixLink(L"C:\\Planted\\Norvale", L"C:\\PlantedVictim"));
   struct Row {
     const wchar_t* program_files;
     bool options_unfold;  // a drive refusal unfolds the panel to choose another
@@ -161,6 +166,7 @@ TEST(OptionsRefusalTest, FoldersTheProductCannotLiveInAreRefusedAndNothingIsInst
       {L"S:\\Programs", true, L"ERROR_NODISKSPACE", "too little free space"},
       {L"R:\\Programs", true, L"ERROR_NOUDISK", "a removable drive"},
       {L"C:\\Blocked", false, L"ERROR_NOTWRITEABLE", "a folder that cannot be made"},
+      {L"C:\\Planted", false, L"ERROR_UNSAFEFOLDER", "a link on the folder's path"},
   };
   // What each refusal must look like, in the language a fresh prefix starts in.
   ASSERT_TRUE(StartGdiPlus());
@@ -233,6 +239,9 @@ TEST(OptionsRefusalTest, FoldersTheProductCannotLiveInAreRefusedAndNothingIsInst
     EXPECT_EQ(test::WaitForExit(program.process.get(), 60000), std::optional<DWORD>(kResultOk));
     EXPECT_FALSE(IsDirectory(std::wstring(row.program_files) + L"\\Norvale\\Vanta Security"));
   }
+  // Nothing was made through the link.
+  EXPECT_FALSE(IsDirectory(L"C:\\PlantedVictim\\Vanta Security"));
+  test::RemoveUnixLink(L"C:\\Planted\\Norvale");
 }
 
 }  // namespace

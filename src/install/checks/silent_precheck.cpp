@@ -1,6 +1,9 @@
 // The silent path's checks: no messages, only the code of the first refusal.
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 #include "common/install_log.h"
 #include "common/result_codes.h"
 #include "common/wstr.h"
@@ -9,6 +12,8 @@
 #include "install/checks/silent_precheck.h"
 #include "install/checks/version_check.h"
 #include "install/files/drive_class.h"
+#include "install/files/folder_access.h"
+#include "install/files/install_folder_guard.h"
 #include "install/files/work_folder.h"
 
 namespace norvale {
@@ -31,8 +36,16 @@ int SilentPreCheck() {
   if (!IsSupportedWindows()) return Refuse(L"Windows version", kResultUnsupportedWindows);
   const std::wstring& folder = config.install_folder;
   if (folder.empty()) return Refuse(L"install folder given", kResultNoInstallFolder);
-  if (!IsFolderWriteable(folder))
+  // Before anything is made: a link on the path or a folder someone else
+  // filled is refused, and the missing levels are made protected.
+  if (!CheckInstallFolder(folder))
+    return Refuse((L"install folder safe: " + folder).c_str(), kResultUnsafeInstallFolder);
+  std::vector<std::wstring> made;
+  if (!CreateProtectedFolderTree(folder, &made) || !IsFolderWriteable(folder)) {
+    // A refused folder leaves nothing behind: what this check made, it removes.
+    RemoveMadeFolders(&made);
     return Refuse((L"install folder writable: " + folder).c_str(), kResultSilentFolderFailed);
+  }
   if (GetDriveClass(folder[0]) != kDriveInternal)
     return Refuse(L"install folder on a local internal disk", kResultNotInternalDisk);
   auto free_bytes = DriveFreeBytes(folder[0]);

@@ -9,9 +9,9 @@
 #include "common/unique_handle.h"
 #include "common/wstr.h"
 #include "install/checks/os_capability.h"
-#include "install/files/file_compare.h"
+#include "install/files/installed_file.h"
+#include "install/files/tree_removal.h"
 #include "install/procedure/install_steps.h"
-#include "install/script/script_engine.h"
 #include "productlib/component_entries.h"
 #include "report/checked_calls.h"
 
@@ -26,21 +26,15 @@ constexpr wchar_t kFirefoxAppPath[] =
 constexpr wchar_t kFirefoxExtensionsKey[] = L"SOFTWARE\\Mozilla\\Firefox\\Extensions";
 constexpr wchar_t kFirefoxSettingsKey[] = L"SOFTWARE\\NorvaleVantaSecurity\\Firefox";
 
-// The extraction folder of the running install: a component library must be
-// the very file this run installed from it.
-std::wstring g_payload_folder;
-
-// The component library at `path`, loaded only when it is the file this run
-// installed (same bytes as its payload copy, when a payload is set) and the
-// product vouches for it (the checked load). The file is held from the
-// checks to the load, denying writes, renames and deletion in between. A
-// library whose replacement waits for the restart is the old one, possibly
-// planted in a folder a user could write: it is never loaded.
-UniqueModule LoadComponentLibrary(const std::wstring& path, const std::wstring& relative) {
-  UniqueFile held(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!held) return UniqueModule();
-  if (!g_payload_folder.empty() && !FilesEqual(JoinPath(g_payload_folder, relative), path))
+// The component library `relative` under `folder`, loaded only when it is the
+// file this run installed (held from the proof to the load) and the product
+// vouches for it (the checked load). A library whose replacement waits for
+// the restart is the old one, possibly planted in a folder a user could
+// write: it is never loaded.
+UniqueModule LoadComponentLibrary(const std::wstring& folder, const std::wstring& path,
+                                  const wchar_t* relative) {
+  CHeldInstalledFile held;
+  if (!AcceptProof("components", path, ProveInstalledFile(folder, relative, held)))
     return UniqueModule();
   return UniqueModule(LoadLibraryChecked(path));
 }
@@ -53,7 +47,7 @@ bool CallComponent(const std::wstring& folder, const wchar_t* relative, const ch
                    Call call) {
   std::wstring path = ComponentPath(folder, relative);
   if (path.empty()) return false;
-  UniqueModule library = LoadComponentLibrary(path, relative);
+  UniqueModule library = LoadComponentLibrary(folder, path, relative);
   if (!library) return false;
   auto entry = reinterpret_cast<Fn>(
       reinterpret_cast<void*>(GetProcAddress(library.get(), export_name)));
@@ -80,10 +74,6 @@ bool KeepFilterService() {
 }
 
 }  // namespace
-
-void SetComponentPayloadFolder(const std::wstring& extraction_folder) {
-  g_payload_folder = extraction_folder;
-}
 
 std::wstring ComponentPath(const std::wstring& folder, const std::wstring& relative) {
   if (folder.empty()) return {};
@@ -240,7 +230,7 @@ bool WebShieldFolderSafe(const std::wstring& folder) {
   }
 }
 
-void RemoveWebShieldFolder(CShell& shell) {
+void RemoveWebShieldFolder() {
   std::wstring folder = WebShieldFolder();
   if (folder.empty()) return;
   DWORD attributes = GetFileAttributesW(folder.c_str());
@@ -248,9 +238,9 @@ void RemoveWebShieldFolder(CShell& shell) {
   // scheduled for deletion at every restart).
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return;
   if (!WebShieldFolderSafe(folder)) return;
-  // Locked items inside it wait for the restart; the tree's links are never
-  // followed, so nothing outside it is deleted or scheduled.
-  shell.DeleteTree(folder, true);
+  // The folder is the user's: a link swapped in after the check above, or
+  // one inside the tree, must not carry the elevated deletion elsewhere.
+  RemoveTreeThroughHandles(folder);
 }
 
 std::wstring WebShieldFolder() {

@@ -18,12 +18,6 @@ constexpr wchar_t kWebShieldExtensionId[] = L"webshield@norvale.com";
 // folder is empty or the path would not fit a MAX_PATH buffer.
 std::wstring ComponentPath(const std::wstring& folder, const std::wstring& relative);
 
-// The extraction folder of the running install (empty: none). While set, a
-// component library is loaded only when its bytes equal its payload copy, so
-// an old or planted library left by a replacement that waits for the restart
-// is never run; every library must also pass the product's trust check.
-void SetComponentPayloadFolder(const std::wstring& extraction_folder);
-
 bool InstallFilterDriver(const std::wstring& folder);
 bool SetupDeepScanLoader(const std::wstring& folder);
 bool SetupDeepScanApi(const std::wstring& folder);
@@ -47,9 +41,9 @@ std::wstring WebShieldProfileFolder(const std::wstring& firefox, const std::wstr
 // False when any existing folder on `folder`'s way is a link or junction.
 bool WebShieldFolderSafe(const std::wstring& folder);
 
-class CShell;
-// Removes the web-shield folder when it exists and is safe to remove (locked
-// items inside it are left to the restart); schedules nothing otherwise.
-void RemoveWebShieldFolder(CShell& shell);
+// Removes the web-shield folder when it exists and is safe to remove, through
+// handles: links in it stay and what they point to is never touched; locked
+// items are left to the restart where that is allowed.
+void RemoveWebShieldFolder();
 
 }  // namespace norvale

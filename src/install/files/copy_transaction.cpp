@@ -280,7 +280,7 @@ CCopyTransaction::CCopyTransaction(std::wstring install_folder, RebootFlags& fla
 
 bool CCopyTransaction::HasLeftover(const std::wstring& install_folder) {
   const std::wstring rollback = WithBackslash(install_folder) + kRollbackFolderName;
-  const RollbackFolderFacts facts = ReadRollbackFolderFacts(rollback, install_folder);
+  const RollbackFolderFacts facts = ReadRollbackFolderFacts(rollback);
   if (!facts.exists) return false;
   // A folder in doubt is a leftover: its recovery refuses it and says why.
   if (DecideRollbackFolder(facts) != RollbackFolderVerdict::kUse) return true;
@@ -294,7 +294,7 @@ bool CCopyTransaction::HasLeftover(const std::wstring& install_folder) {
 UndoResult CCopyTransaction::RecoverInterrupted(const std::wstring& install_folder) {
   const std::wstring folder = WithBackslash(install_folder);
   const std::wstring rollback = folder + kRollbackFolderName + L"\\";
-  switch (DecideRollbackFolder(ReadRollbackFolderFacts(folder + kRollbackFolderName, folder))) {
+  switch (DecideRollbackFolder(ReadRollbackFolderFacts(folder + kRollbackFolderName))) {
     case RollbackFolderVerdict::kAbsent:
       return UndoResult();
     case RollbackFolderVerdict::kRefuse:
@@ -386,7 +386,7 @@ bool CCopyTransaction::Begin() {
     // is never overwritten (the journal is made only where there is none).
     const std::wstring bare = rollback_folder_.substr(0, rollback_folder_.size() - 1);
     if (GetLastError() != ERROR_ALREADY_EXISTS ||
-        DecideRollbackFolder(ReadRollbackFolderFacts(bare, install_folder_)) !=
+        DecideRollbackFolder(ReadRollbackFolderFacts(bare)) !=
             RollbackFolderVerdict::kUse)
       return undo();
   }

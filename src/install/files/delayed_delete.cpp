@@ -2,6 +2,7 @@
 #include "install/files/delayed_delete.h"
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include "common/unique_handle.h"
 #include "common/wstr.h"
@@ -22,8 +23,39 @@ bool IsDirectory(const std::wstring& path) {
 
 }  // namespace
 
-bool ScheduleFolderDeletion(const std::wstring& path) {
+bool RestartDeletionAllowed(const std::wstring& path, const std::vector<std::wstring>& user_writable) {
   if (path.empty()) return false;
+  // A relative name or one with climbing parts cannot be placed: refused.
+  if (path.size() < 3 || path[1] != L':' || path[2] != L'\\' ||
+      path.find(L"\\..") != std::wstring::npos || path.find(L"\\.\\") != std::wstring::npos)
+    return false;
+  for (std::wstring folder : user_writable) {
+    while (!folder.empty() && folder.back() == L'\\') folder.pop_back();
+    if (folder.empty()) continue;
+    if (path.size() < folder.size() || !EqualsNoCase(path.substr(0, folder.size()), folder)) continue;
+    if (path.size() == folder.size() || path[folder.size()] == L'\\') return false;
+  }
+  return true;
+}
+
+std::vector<std::wstring> UserWritableFolders() {
+  std::vector<std::wstring> folders;
+  for (const wchar_t* name : {L"TEMP", L"TMP", L"USERPROFILE"}) {
+    wchar_t value[MAX_PATH] = {};
+    DWORD n = GetEnvironmentVariableW(name, value, MAX_PATH);
+    if (n > 0 && n < MAX_PATH) folders.emplace_back(value);
+  }
+  wchar_t temp[MAX_PATH + 1] = {};
+  DWORD n = GetTempPathW(MAX_PATH + 1, temp);
+  if (n > 0 && n <= MAX_PATH) folders.emplace_back(temp);
+  wchar_t profile[MAX_PATH] = {};
+  if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_PROFILE, nullptr, SHGFP_TYPE_CURRENT, profile)))
+    folders.emplace_back(profile);
+  return folders;
+}
+
+bool ScheduleFolderDeletion(const std::wstring& path) {
+  if (!RestartDeletionAllowed(path, UserWritableFolders())) return false;
   if (!IsDirectory(path)) return ScheduleOne(path);
   bool all = true;
   WIN32_FIND_DATAW entry;

@@ -29,20 +29,26 @@ bool ReadChunk(HANDLE file, char* buffer, DWORD wanted, DWORD& got) {
 bool FilesEqual(const std::wstring& a, const std::wstring& b) {
   UniqueFile file_a = OpenForReading(a);
   UniqueFile file_b = OpenForReading(b);
-  if (!file_a || !file_b) return false;
-  LARGE_INTEGER size_a = {}, size_b = {};
-  if (!GetFileSizeEx(file_a.get(), &size_a) || !GetFileSizeEx(file_b.get(), &size_b)) return false;
+  return file_a && file_b && HandlesEqual(file_a.get(), file_b.get());
+}
+
+bool HandlesEqual(HANDLE file_a, HANDLE file_b) {
+  LARGE_INTEGER size_a = {}, size_b = {}, start = {};
+  if (!GetFileSizeEx(file_a, &size_a) || !GetFileSizeEx(file_b, &size_b)) return false;
   if (size_a.QuadPart == 0 || size_b.QuadPart == 0 || size_a.QuadPart != size_b.QuadPart) return false;
 
   std::unique_ptr<char[]> buffer_a(new (std::nothrow) char[kCompareChunkBytes]);
   std::unique_ptr<char[]> buffer_b(new (std::nothrow) char[kCompareChunkBytes]);
   if (!buffer_a || !buffer_b) return false;
+  if (!SetFilePointerEx(file_a, start, nullptr, FILE_BEGIN) ||
+      !SetFilePointerEx(file_b, start, nullptr, FILE_BEGIN))
+    return false;
 
   long long total = 0;
   for (;;) {
     DWORD got_a = 0, got_b = 0;
-    if (!ReadChunk(file_a.get(), buffer_a.get(), kCompareChunkBytes, got_a) ||
-        !ReadChunk(file_b.get(), buffer_b.get(), kCompareChunkBytes, got_b))
+    if (!ReadChunk(file_a, buffer_a.get(), kCompareChunkBytes, got_a) ||
+        !ReadChunk(file_b, buffer_b.get(), kCompareChunkBytes, got_b))
       return false;
     if (got_a != got_b) return false;
     if (got_a == 0) break;

@@ -5,7 +5,9 @@
 
 #include <cstring>
 
+#include "common/handle_acts.h"
 #include "common/reg_key.h"
+#include "common/unique_handle.h"
 #include "common/wstr.h"
 #include "install/procedure/install_steps.h"
 #include "install/script/script_engine.h"
@@ -17,29 +19,6 @@ constexpr wchar_t kSessionManager[] = L"SYSTEM\\CurrentControlSet\\Control\\Sess
 constexpr wchar_t kValueName[] = L"PendingFileRenameOperations";
 constexpr wchar_t kNtPrefix[] = L"\\??\\";
 
-wchar_t UnitAt(const std::string& bytes, size_t index) {
-  wchar_t unit;
-  std::memcpy(&unit, bytes.data() + index * sizeof(wchar_t), sizeof(wchar_t));
-  return unit;
-}
-
-// The index of the next zero unit at or after `from`, or `units` when none.
-size_t FindZero(const std::string& bytes, size_t from, size_t units) {
-  while (from < units && UnitAt(bytes, from) != L'\0') ++from;
-  return from;
-}
-
-std::wstring Units(const std::string& bytes, size_t from, size_t to) {
-  std::wstring text(to - from, L'\0');
-  if (to > from)
-    std::memcpy(text.data(), bytes.data() + from * sizeof(wchar_t), (to - from) * sizeof(wchar_t));
-  return text;
-}
-
-void AppendText(std::string& out, const std::wstring& text) {
-  out.append(reinterpret_cast<const char*>(text.c_str()), (text.size() + 1) * sizeof(wchar_t));
-}
-
 std::wstring Upper(std::wstring text) {
   if (!text.empty()) CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
   return text;
@@ -50,36 +29,30 @@ bool EndsWith(const std::wstring& text, const wchar_t* suffix) {
   return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
 }
 
-}  // namespace
-
-PendingRenameList ParsePendingRenames(const std::string& bytes) {
-  PendingRenameList list;
-  const size_t units = bytes.size() / sizeof(wchar_t);
-  size_t pos = 0;
-  while (pos < units) {
-    size_t source_end = FindZero(bytes, pos, units);
-    if (source_end == pos) break;                 // empty source: the list ends
-    if (source_end + 1 >= units) break;           // a source without its target
-    size_t target_end = FindZero(bytes, source_end + 1, units);
-    list.pairs.emplace_back(Units(bytes, pos, source_end),
-                            Units(bytes, source_end + 1, target_end));
-    pos = target_end < units ? target_end + 1 : units;
-  }
-  list.tail = bytes.substr(pos * sizeof(wchar_t));
-  return list;
+UniqueFile OpenItem(const std::wstring& path, DWORD access, DWORD flags) {
+  return UniqueFile(CreateFileW(path.c_str(), access,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr));
 }
 
-std::string BuildPendingRenames(const PendingRenameList& list) {
-  std::string out;
-  for (const PendingRename& pair : list.pairs) {
-    AppendText(out, pair.first);
-    AppendText(out, pair.second);
-  }
-  if (list.tail.empty())
-    out.append(sizeof(wchar_t), '\0');
-  else
-    out += list.tail;
-  return out;
+// Whether the open `item` is a plain file that Windows places inside `folder`.
+bool HandleInside(HANDLE item, const std::wstring& folder) {
+  BY_HANDLE_FILE_INFORMATION info = {};
+  if (!GetFileInformationByHandle(item, &info) ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)))
+    return false;
+  UniqueFile root = OpenItem(folder, FILE_READ_ATTRIBUTES, 0);
+  if (!root) return false;
+  const std::wstring inner = FinalPathOfHandle(item), outer = FinalPathOfHandle(root.get());
+  return !outer.empty() && inner.size() > outer.size() + 1 && inner[outer.size()] == L'\\' &&
+         EqualsNoCase(inner.substr(0, outer.size()), outer);
+}
+
+}  // namespace
+
+bool StaleRenameResolvesInside(const std::wstring& path, const std::wstring& install_folder) {
+  UniqueFile item = OpenItem(path, FILE_READ_ATTRIBUTES, FILE_FLAG_OPEN_REPARSE_POINT);
+  return item && HandleInside(item.get(), install_folder);
 }
 
 PendingReadResult ReadPendingRenames(std::string* bytes) {
@@ -139,7 +112,11 @@ void CleanPendingRenames(const std::wstring& install_folder, CShell& shell) {
     PendingRenameList kept;
     kept.tail = std::move(list.tail);
     for (PendingRename& pair : list.pairs) {
-      if (IsStaleProductRename(pair.first, install_folder))
+      // Matched by name, then by where Windows places the file: a link on
+      // the way would carry the deletion outside. An entry that cannot be
+      // placed (a short name, a missing file) stays as it was.
+      if (IsStaleProductRename(pair.first, install_folder) &&
+          StaleRenameResolvesInside(pair.first.substr(4), install_folder))
         removals.push_back(std::move(pair.first));
       else
         kept.pairs.push_back(std::move(pair));
@@ -148,7 +125,17 @@ void CleanPendingRenames(const std::wstring& install_folder, CShell& shell) {
   }
   shell.DeleteTree(JoinPath(install_folder, L"update"), false);
   for (std::wstring& path : removals) {
-    if (path.compare(0, 4, kNtPrefix) == 0) path.erase(0, 4);
+    path.erase(0, 4);  // the "\\??\\" every matched name starts with
+    // Deleted through the handle that was placed inside the folder; only a
+    // file in use is left to the shell, which schedules it for the restart.
+    UniqueFile item = OpenItem(path, DELETE | FILE_READ_ATTRIBUTES, FILE_FLAG_OPEN_REPARSE_POINT);
+    if (item) {
+      if (!HandleInside(item.get(), install_folder)) continue;
+      if (DeleteThroughHandle(item.get())) continue;
+      item.reset();  // a running image: its deletion waits for the restart
+    } else if (GetLastError() != ERROR_SHARING_VIOLATION) {
+      continue;
+    }
     shell.DeleteItem(path, true);
   }
 }

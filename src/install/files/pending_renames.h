@@ -41,6 +41,11 @@ bool WritePendingRenames(const PendingRenameList& list);
 // lies inside the folder and ends in ".cab" or ".tmp" (any case).
 bool IsStaleProductRename(const std::wstring& source, const std::wstring& install_folder);
 
+// Whether `path` opens as a plain file (not a link) that Windows places inside
+// `install_folder`, links on the way followed: a name that reaches the folder
+// only by its text is not enough.
+bool StaleRenameResolvesInside(const std::wstring& path, const std::wstring& install_folder);
+
 // Update mode, before the copy: drops the stale renames from the list and
 // deletes their files now (scheduling what is locked), and removes the
 // product's "update" folder. A value that cannot be read is left as it is.

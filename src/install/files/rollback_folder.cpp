@@ -1,10 +1,11 @@
 // The rollback folder's trust decision and the link checks of journal paths.
 #include "install/files/rollback_folder.h"
 
-#include <aclapi.h>
-
+#include "common/handle_acts.h"
+#include "common/os_facts.h"
 #include "common/unique_handle.h"
 #include "common/wstr.h"
+#include "install/files/folder_access.h"
 
 namespace norvale {
 namespace {
@@ -17,50 +18,11 @@ UniqueFile OpenItself(const std::wstring& path) {
                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
-// The owner of `handle`'s file: `owner` receives it, released by `descriptor`.
-bool ReadOwner(HANDLE handle, PSID* owner, UniqueLocal* descriptor) {
-  PSECURITY_DESCRIPTOR raw = nullptr;
-  if (GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, owner, nullptr, nullptr,
-                      nullptr, &raw) != ERROR_SUCCESS)
-    return false;
-  descriptor->reset(raw);
-  return *owner != nullptr;
-}
-
-FolderOwner OwnerOf(HANDLE handle, const std::wstring& install_folder) {
-  PSID owner = nullptr;
-  UniqueLocal descriptor;
-  if (!ReadOwner(handle, &owner, &descriptor)) return FolderOwner::kUnknown;
-  if (IsWellKnownSid(owner, WinBuiltinAdministratorsSid) || IsWellKnownSid(owner, WinLocalSystemSid))
-    return FolderOwner::kAdministratorsOrSystem;
-  UniqueFile install(OpenItself(install_folder));
-  PSID install_owner = nullptr;
-  UniqueLocal install_descriptor;
-  if (install && ReadOwner(install.get(), &install_owner, &install_descriptor) &&
-      EqualSid(owner, install_owner))
-    return FolderOwner::kInstallFoldersOwner;
-  return FolderOwner::kOther;
-}
-
-bool VolumeKeepsOwners(const std::wstring& path) {
-  wchar_t root[MAX_PATH] = {};
-  DWORD flags = 0;
-  if (!GetVolumePathNameW(path.c_str(), root, MAX_PATH)) return true;
-  if (!GetVolumeInformationW(root, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0)) return true;
-  return (flags & FS_PERSISTENT_ACLS) != 0;
-}
-
-// The final path of an open handle, where Windows can tell it (Vista on).
+// The final path of an open handle, lower case, where Windows can tell it.
 bool FinalPathOf(HANDLE handle, std::wstring* path) {
-  using FinalPathFn = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
-  static const auto final_path = reinterpret_cast<FinalPathFn>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetFinalPathNameByHandleW")));
-  if (final_path == nullptr) return false;
-  wchar_t buffer[1024];
-  const DWORD length = final_path(handle, buffer, 1024, 0);
-  if (length == 0 || length >= 1024) return false;
-  *path = ToLower(std::wstring(buffer, length));
-  return true;
+  if (!CurrentOsFacts().final_path_by_handle) return false;
+  *path = ToLower(FinalPathOfHandle(handle));
+  return !path->empty();
 }
 
 }  // namespace
@@ -69,8 +31,9 @@ RollbackFolderVerdict DecideRollbackFolder(const RollbackFolderFacts& facts) {
   if (!facts.exists) return RollbackFolderVerdict::kAbsent;
   if (facts.is_reparse_point || !facts.is_directory) return RollbackFolderVerdict::kRefuse;
   switch (facts.owner) {
-    case FolderOwner::kAdministratorsOrSystem:
-    case FolderOwner::kInstallFoldersOwner:
+    case FolderOwner::kAdministrators:
+    case FolderOwner::kSystem:
+    case FolderOwner::kInvokingUser:
       return RollbackFolderVerdict::kUse;
     case FolderOwner::kOther:
       return facts.volume_keeps_owners ? RollbackFolderVerdict::kRefuse : RollbackFolderVerdict::kUse;
@@ -80,8 +43,7 @@ RollbackFolderVerdict DecideRollbackFolder(const RollbackFolderFacts& facts) {
   return RollbackFolderVerdict::kRefuse;
 }
 
-RollbackFolderFacts ReadRollbackFolderFacts(const std::wstring& folder,
-                                            const std::wstring& install_folder) {
+RollbackFolderFacts ReadRollbackFolderFacts(const std::wstring& folder) {
   RollbackFolderFacts facts;
   const DWORD attributes = GetFileAttributesW(folder.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -100,8 +62,8 @@ RollbackFolderFacts ReadRollbackFolderFacts(const std::wstring& folder,
     facts.is_reparse_point |= (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     facts.is_directory = facts.is_directory && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
   }
-  facts.owner = OwnerOf(handle.get(), install_folder);
-  facts.volume_keeps_owners = VolumeKeepsOwners(folder);
+  facts.owner = OwnerOf(handle.get());
+  facts.volume_keeps_owners = VolumeKeepsAccessLists(folder);
   return facts;
 }
 

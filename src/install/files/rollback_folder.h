@@ -8,17 +8,9 @@
 
 #include <string>
 
-namespace norvale {
+#include "install/files/install_folder_guard.h"
 
-enum class FolderOwner {
-  kAdministratorsOrSystem,
-  // The owner of the install folder, which is proven protected before any
-  // journal is read (where a file system gives every file one owner, as
-  // Wine's does, this is the only owner there is).
-  kInstallFoldersOwner,
-  kOther,
-  kUnknown,  // the owner could not be read
-};
+namespace norvale {
 
 struct RollbackFolderFacts {
   bool exists = false;
@@ -29,6 +21,8 @@ struct RollbackFolderFacts {
   // keeps none, anyone may write anything on it and an owner says nothing.
   bool volume_keeps_owners = true;
 };
+// The owners trusted are those of the install folder: Administrators, SYSTEM
+// and the account that runs the installer (elevated, so an administrator).
 
 enum class RollbackFolderVerdict {
   kAbsent,  // no earlier run left anything
@@ -38,10 +32,8 @@ enum class RollbackFolderVerdict {
 
 RollbackFolderVerdict DecideRollbackFolder(const RollbackFolderFacts& facts);
 
-// The facts of `folder` (no trailing backslash) in `install_folder`, read
-// without following a link.
-RollbackFolderFacts ReadRollbackFolderFacts(const std::wstring& folder,
-                                            const std::wstring& install_folder);
+// The facts of `folder` (no trailing backslash), read without following a link.
+RollbackFolderFacts ReadRollbackFolderFacts(const std::wstring& folder);
 
 // True when every existing part of `relative` below `root` (with its trailing
 // backslash) is a plain file or folder, no link, and the deepest existing part

@@ -11,6 +11,7 @@
 #include "common/wstr.h"
 #include "config/installer_config.h"
 #include "install/files/install_file.h"
+#include "install/files/installed_file.h"
 #include "install/procedure/install_host.h"
 #include "install/procedure/install_proc.h"
 #include "report/checked_calls.h"
@@ -18,6 +19,8 @@
 namespace norvale {
 namespace {
 
+constexpr wchar_t kMainProgram[] = L"VIRiziRozo.exe";
+constexpr wchar_t kProtectionProxy[] = L"safemon\\SomProxy.dll";
 constexpr wchar_t kReadinessMutex[] = L"Global\\0FB40CC1-AFF9-441d-8D9B-9F285AD8F637__";
 
 void WaitForProduct(const ReadinessWait& wait) {
@@ -25,6 +28,21 @@ void WaitForProduct(const ReadinessWait& wait) {
     if (ProductReady()) return;
     Sleep(wait.pause_ms);
   }
+}
+
+// Starts the main program held under `proof` (the caller keeps the hold
+// until the start has returned).
+void StartMainProgram(HWND window, const std::wstring& install_folder, FileProof proof) {
+  const std::wstring program = JoinPath(install_folder, kMainProgram);
+  if (!AcceptProof("finish", program, proof)) {
+    LogEvent("finish", L"the product's main program was not started");
+    return;
+  }
+  HINSTANCE started = ShellExecuteChecked(window, L"open", program.c_str(), L"/install", nullptr,
+                                          SW_SHOW);
+  LogEvent("finish", reinterpret_cast<INT_PTR>(started) > 32
+                         ? L"the product's main program started"
+                         : L"the product's main program could not be started");
 }
 
 }  // namespace
@@ -37,25 +55,30 @@ bool ProductReady() {
 }
 
 void StartProduct(HWND window, const std::wstring& install_folder) {
-  HINSTANCE started =
-      ShellExecuteChecked(window, L"open", JoinPath(install_folder, L"VIRiziRozo.exe").c_str(),
-                          L"/install", nullptr, SW_SHOW);
-  LogEvent("finish", reinterpret_cast<INT_PTR>(started) > 32
-                         ? L"the product's main program started"
-                         : L"the product's main program could not be started");
+  CHeldInstalledFile held;
+  StartMainProgram(window, install_folder, ProveInstalledFile(install_folder, kMainProgram, held));
 }
 
 void RestartEarlierProduct(const std::wstring& install_folder) {
-  if (IsFile(JoinPath(install_folder, L"VIRiziRozo.exe"))) StartProduct(nullptr, install_folder);
+  const std::wstring program = JoinPath(install_folder, kMainProgram);
+  if (!IsFile(program)) return;
+  // The earlier product's own program, not this run's: vouched for and held.
+  CHeldInstalledFile held;
+  StartMainProgram(nullptr, install_folder, held.ProveEarlier(program));
 }
 
 void FinishInstall(HWND window, IInstallHost& host, const ReadinessWait& wait) {
   const InstallerConfig& config = Config();
   const std::wstring folder = config.install_folder;
-  const std::wstring proxy = JoinPath(folder, L"safemon\\SomProxy.dll");
+  const std::wstring proxy = JoinPath(folder, kProtectionProxy);
   if (IsFile(proxy)) {
-    LogEvent("finish", FormatW(L"protection proxy's Install answered %d",
-                               CallLibraryExport(proxy, L"Install")));
+    // Loaded into this elevated process: only the file this run installed,
+    // held until it is loaded. Its answer never changes the result.
+    CHeldInstalledFile held;
+    if (AcceptProof("finish", proxy, ProveInstalledFile(folder, kProtectionProxy, held))) {
+      LogEvent("finish", FormatW(L"protection proxy's Install answered %d",
+                                 CallLibraryExport(proxy, L"Install")));
+    }
   }
   ReportResult(kResultOk);
 

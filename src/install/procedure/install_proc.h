@@ -108,6 +108,12 @@ class CInstallProc : public CSomWorkerThread<CInstallProc>, public IExtractCallb
   std::atomic<HWND> owner_{nullptr};
   std::wstring work_folder_;
   std::wstring install_folder_;
+  // The install folder, open without delete sharing from its last check to
+  // the end of the run: it cannot be renamed away and replaced by a link.
+  UniqueFile install_folder_hold_;
+  // The levels of the install folder's path this run made: a failed run
+  // removes them again.
+  std::vector<std::wstring> install_folder_made_;
   std::atomic<int> result_code_{0};
   HWND silent_window_ = nullptr;  // told when the silent install thread ends
   CProgressMeter* progress_ = &ProcessProgress();

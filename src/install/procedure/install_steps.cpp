@@ -13,8 +13,9 @@
 #include "install/components/component_installers.h"
 #include "install/files/copy_transaction.h"
 #include "install/files/file_manifest.h"
-#include "install/files/folder_access.h"
+#include "install/files/install_folder_guard.h"
 #include "install/files/install_file.h"
+#include "install/files/installed_file.h"
 #include "install/files/pending_renames.h"
 #include "install/files/seed_config.h"
 #include "install/procedure/finish_install.h"
@@ -114,6 +115,8 @@ void CInstallProc::RunInstall() {
     RunCopySteps(shell);
   else
     LogEvent("install", L"nothing is stopped, cleaned or copied: the payload failed");
+  // A run that made the install folder and failed leaves no empty folder behind.
+  if (result_code() != kResultOk) ReleaseInstallFolder(&install_folder_hold_, &install_folder_made_);
   ReportProgress(70);
 
   if (result_code() == kResultOk) {
@@ -176,6 +179,13 @@ void RunMaintenanceScript(CShell& shell) {
 void CInstallProc::RunCopySteps(CShell& shell) {
   InstallerConfig& config = Config();
   const bool update_mode = config.previous_installation;
+  // Checked again right before the copy (it may have been swapped for a link
+  // since the first check), protected whole and held open for the run.
+  if (const int code =
+          SecureInstallFolder(install_folder_, &install_folder_hold_, &install_folder_made_)) {
+    RecordFailure(code);
+    return;
+  }
   CCopyTransaction transaction(install_folder_, *reboot_flags_);
   // An earlier run that was killed is put back before this one changes
   // anything, and only once nothing runs from the folder any more: a product
@@ -200,9 +210,6 @@ void CInstallProc::RunCopySteps(CShell& shell) {
     RecordFailure(kResultFileMissing);
     return;
   }
-  // A fresh install's folder lets only administrators and the system write
-  // before the first file (a seed) lands in it.
-  if (!update_mode) ProtectInstallFolder(install_folder_);
   // The seeds are changed in place: one that cannot be kept aside first
   // could not be put back, so the run ends before anything is changed.
   for (const std::wstring& seed : SeedFilePaths(install_folder_)) {
@@ -227,7 +234,7 @@ void CInstallProc::RunCopySteps(CShell& shell) {
   // Stops the running product and cleans up after earlier versions; what
   // the script could not do does not stop the install.
   if (!script_ran) RunMaintenanceScript(shell);
-  RemoveWebShieldFolder(shell);
+  RemoveWebShieldFolder();
   if (update_mode) {
     CleanPendingRenames(install_folder_, shell);
     LogEvent("renames", L"stale restart-time renames of earlier updates cleaned");
@@ -285,8 +292,9 @@ void CInstallProc::CopyProductFiles(CCopyTransaction& transaction) {
 }
 
 void CInstallProc::RunFinalSteps(const InstallContext& context) {
-  // Component libraries are run only as the files this run installed.
-  SetComponentPayloadFolder(context.extraction_folder);
+  // Product files are run and loaded only as the files this run installed.
+  SetRunPayloadFolder(context.extraction_folder);
+  const unsigned awaiting_before = FilesAwaitingRestart();
   RegisterMainProgram(install_folder_, context.update_mode, Config().protection_mode);
   LogEvent("registration", L"App Paths entry and product keys written");
   for (const auto& [from, to] : LanguageFiles(context.language))
@@ -316,6 +324,9 @@ void CInstallProc::RunFinalSteps(const InstallContext& context) {
   LogEvent("services", L"the product's services installed");
   ReportProgress(95);
   WaitForServiceProgram();
+  // A step whose file waits for the restart was left undone: the product is
+  // not whole until the restart and another run.
+  if (FilesAwaitingRestart() != awaiting_before) RecordFailure(kResultFileAwaitsRestart);
 }
 
 void CInstallProc::WaitForServiceProgram() {

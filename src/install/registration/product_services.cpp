@@ -4,6 +4,7 @@
 #include "common/reg_key.h"
 #include "common/unique_handle.h"
 #include "common/wstr.h"
+#include "install/files/installed_file.h"
 #include "install/procedure/install_steps.h"
 #include "install/script/process_lookup.h"
 #include "install/script/service_control.h"
@@ -105,7 +106,12 @@ void InstallServices(const std::wstring& install_folder, bool update_mode,
     WaitForServiceProgramEnd(waits.kill_checks, waits.slice_ms);
   }
 
-  const std::wstring program = JoinPath(install_folder, L"safemon\\RIDezidaVuzizir.exe");
+  const wchar_t kProgram[] = L"safemon\\RIDezidaVuzizir.exe";
+  const std::wstring program = JoinPath(install_folder, kProgram);
+  // The program runs elevated and becomes a LocalSystem service: only the
+  // file this run installed, held until the service has started from it.
+  CHeldInstalledFile held;
+  if (!AcceptProof("services", program, ProveInstalledFile(install_folder, kProgram, held))) return;
   ResetServiceKey(kDefenseService, program);
   if (!RunSelfRegistration(program, waits)) return;
   SetServiceStartType(kDefenseService, SERVICE_AUTO_START);

@@ -7,6 +7,7 @@
 #include "common/reg_key.h"
 #include "common/unique_handle.h"
 #include "common/wstr.h"
+#include "install/files/installed_file.h"
 #include "install/registration/registration.h"
 
 namespace norvale {
@@ -14,6 +15,10 @@ namespace {
 
 constexpr wchar_t kHandlerKey[] = L"Directory\\shellex\\ContextMenuHandlers\\SDNorvale";
 constexpr wchar_t kClassKey[] = L"CLSID\\{086F171D-5ED1-4ED2-B736-CFF3AD6A128E}";
+
+const wchar_t* ContextMenuDllName(const OsFacts& os) {
+  return os.Is64BitWindows() ? L"MenuEx64.dll" : L"MenuEx.dll";
+}
 
 bool StartRegsvr32(const std::wstring& dll, bool do_register) {
   wchar_t regsvr32[MAX_PATH] = {};
@@ -27,8 +32,9 @@ bool StartRegsvr32(const std::wstring& dll, bool do_register) {
   if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                       &startup, &process))
     return false;
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  UniqueHandle running(process.hProcess), thread(process.hThread);
+  // The caller holds the DLL against change until regsvr32 has loaded it.
+  WaitForSingleObject(running.get(), kRegsvr32LimitMs);
   return true;
 }
 
@@ -57,8 +63,7 @@ bool RegisterServer(const std::wstring& dll, bool do_register, const OsFacts& os
 }
 
 std::wstring ContextMenuDll(const std::wstring& install_folder, const OsFacts& os) {
-  return FormatW(L"%s\\%s", install_folder.c_str(),
-                 os.Is64BitWindows() ? L"MenuEx64.dll" : L"MenuEx.dll");
+  return FormatW(L"%s\\%s", install_folder.c_str(), ContextMenuDllName(os));
 }
 
 bool ContextMenuNeedsRegistration(bool registered, const std::wstring& registered_server,
@@ -83,7 +88,14 @@ void RegisterContextMenu(const std::wstring& install_folder, bool update_mode, c
                     KEY_QUERY_VALUE, view) == ERROR_SUCCESS)
       server = inproc.ReadString(nullptr, 520).value_or(L"");
   }
-  if (ContextMenuNeedsRegistration(registered, server, dll)) RegisterServer(dll, true, os);
+  if (ContextMenuNeedsRegistration(registered, server, dll)) {
+    // The extension runs in regsvr32 or in this elevated process: only the
+    // file this run installed, held until the registration has loaded it.
+    CHeldInstalledFile held;
+    if (AcceptProof("registration", dll,
+                    ProveInstalledFile(install_folder, ContextMenuDllName(os), held)))
+      RegisterServer(dll, true, os);
+  }
 
   if (update_mode) return;
   RegKey product;

@@ -9,10 +9,13 @@
 namespace norvale {
 
 // Registers (or unregisters) a COM server DLL. On 64-bit Windows regsvr32 is
-// started silently and not waited for (it picks the DLL's own bitness); the
-// result is whether it started. Otherwise the DLL's own entry is called in
-// this process; the result is whether it succeeded.
+// started silently (it picks the DLL's own bitness) and waited for up to
+// kRegsvr32LimitMs, so that a caller holding the DLL holds it through the
+// load; the result is whether it started. Otherwise the DLL's own entry is
+// called in this process; the result is whether it succeeded.
 bool RegisterServer(const std::wstring& dll, bool do_register, const OsFacts& os = CurrentOsFacts());
+// A registration takes a moment; half a minute is the generous bound.
+constexpr unsigned long kRegsvr32LimitMs = 30000;
 
 // The extension's DLL for this Windows.
 std::wstring ContextMenuDll(const std::wstring& install_folder, const OsFacts& os);
@@ -24,7 +27,8 @@ bool ContextMenuNeedsRegistration(bool registered, const std::wstring& registere
                                   const std::wstring& dll);
 
 // Registers the extension unless it already is with this DLL; in a fresh
-// install also turns the scan menu on.
+// install also turns the scan menu on. The DLL is registered only when it is
+// the file this run installed (installed_file.h); otherwise the log says why.
 void RegisterContextMenu(const std::wstring& install_folder, bool update_mode,
                          const OsFacts& os = CurrentOsFacts());
 

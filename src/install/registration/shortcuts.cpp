@@ -93,7 +93,9 @@ void WriteUninstallEntry(const std::wstring& install_folder, const UninstallText
     return;
   WriteText(key, L"Edition", L"Professional");
   WriteText(key, L"DisplayIcon", install_folder + L"\\VIRiziRozo.exe");
-  WriteText(key, L"UninstallString", CombinePath(install_folder, L"Uninstall.exe"));
+  // A command line, quoted: Windows reads an unquoted path with blanks word by
+  // word, and would start "C:\Apps\Vanta.exe" for "C:\Apps\Vanta Security\...".
+  WriteText(key, L"UninstallString", L"\"" + CombinePath(install_folder, L"Uninstall.exe") + L"\"");
   WriteText(key, L"DisplayName", texts.title);
   WriteText(key, L"InstallLocation", install_folder);
   WriteText(key, L"Publisher", texts.publisher);

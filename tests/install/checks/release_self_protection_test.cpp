@@ -8,6 +8,7 @@
 #include "common/os_facts.h"
 #include "common/reg_key.h"
 #include "install/checks/release_self_protection.h"
+#include "productlib/public_dll_helper.h"
 #include "standin_record.h"
 #include "support/test_paths.h"
 
@@ -27,6 +28,9 @@ OsFacts Windows7x64() {
 class ReleaseSelfProtectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The tool is started only once the product's base library vouches for it.
+    static const bool base_loaded = BaseLibrary().Load(test::BinFile(L"Devavirozir.dll"));
+    ASSERT_TRUE(base_loaded);
     CreateDirectoryW(kProduct, nullptr);
     CreateDirectoryW((std::wstring(kProduct) + L"\\safemon").c_str(), nullptr);
     standin::ClearCalls();

@@ -19,6 +19,7 @@
 #include "support/file_tree.h"
 #include "support/pending_renames.h"
 #include "support/temp_folder.h"
+#include "support/unix_link.h"
 
 namespace norvale {
 namespace {
@@ -463,9 +464,53 @@ TEST_F(CopyTransactionTest, ARollbackSaysWhatItCouldNotPutBack) {
   EXPECT_EQ(test::TreeDifferences(before, test::TreeOf(install_)), L"");
 }
 
+// Links a standard user could have planted (Unix links under Wine, which it
+// shows as reparse points): a rollback folder that is a link is neither read,
+// nor renamed, nor followed, and a journal whose entries pass through a link
+// inside the install folder is not obeyed. Nothing outside is touched.
+TEST_F(CopyTransactionTest, ALinkIsNeverFollowed) {
+  using journal::Kind;
+  test::TempFolder outside{L"outside"};
+  ASSERT_TRUE(WriteBytes(outside / L"victim.txt", "someone else's"));
+  const std::string through_link =
+      journal::EncodeVersionLine() +
+      journal::EncodeLine({Kind::kFileAdded, "sys\\victim.txt", ""}) +
+      journal::EncodeLine({Kind::kFileAside, "1.old", "sys\\planted.dll"});
+  ASSERT_TRUE(WriteBytes(outside / L"journal.log", through_link));
+  ASSERT_TRUE(WriteBytes(outside / L"1.old", "a stranger's library"));
+
+  // The rollback folder itself a link to the stranger's folder.
+  ASSERT_TRUE(test::MakeUnixLink(Rollback(), outside.path()));
+  UndoResult undone = CCopyTransaction::RecoverInterrupted(install_);
+  EXPECT_EQ(undone.outcome, UndoResult::Outcome::kRefused);
+  EXPECT_TRUE(undone.kept_as.empty());
+  EXPECT_NE(GetFileAttributesW(Rollback().c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+  {
+    CCopyTransaction transaction(install_, flags_);
+    EXPECT_FALSE(transaction.Begin());
+  }
+  EXPECT_EQ(ReadBytes(outside / L"victim.txt"), "someone else's");
+  EXPECT_EQ(ReadBytes(outside / L"journal.log"), through_link);
+  EXPECT_EQ(ReadBytes(outside / L"1.old"), "a stranger's library");
+  ASSERT_TRUE(test::RemoveUnixLink(Rollback()));
+
+  // A real rollback folder whose journal goes through a link inside.
+  ASSERT_TRUE(test::MakeUnixLink(install_ + L"\\sys", outside.path()));
+  ASSERT_TRUE(CreateDirectoryW(Rollback().c_str(), nullptr));
+  ASSERT_TRUE(WriteBytes(Rollback() + L"\\journal.log", through_link));
+  ASSERT_TRUE(WriteBytes(Rollback() + L"\\1.old", "a stranger's library"));
+  undone = CCopyTransaction::RecoverInterrupted(install_);
+  EXPECT_EQ(undone.outcome, UndoResult::Outcome::kRefused);
+  EXPECT_NE(undone.refusal.find(L"through a link"), std::wstring::npos) << WideToUtf8(undone.refusal);
+  EXPECT_EQ(ReadBytes(outside / L"victim.txt"), "someone else's");
+  EXPECT_FALSE(Exists(outside / L"planted.dll"));
+  EXPECT_EQ(ReadBytes(install_ + L"\\" + undone.kept_as + L"\\1.old"), "a stranger's library");
+  ASSERT_TRUE(test::RemoveUnixLink(install_ + L"\\sys"));
+}
+
 // The rollback folder is trusted only as a real folder that an administrator
-// made. Under Wine every file is its one user's, so only the "install
-// folder's owner" row is shown by real runs; the others are reasoned.
+// made. Under Wine every file is its one user's (the account running the
+// tests), so only that row is shown by real runs; the other owners are reasoned.
 TEST(RollbackFolderTrust, OnlyARealFolderOfTheAdministratorsIsUsed) {
   using V = RollbackFolderVerdict;
   const struct {
@@ -474,14 +519,14 @@ TEST(RollbackFolderTrust, OnlyARealFolderOfTheAdministratorsIsUsed) {
     V verdict;
   } rows[] = {
       {"no folder", {false, false, false, FolderOwner::kUnknown, true}, V::kAbsent},
-      {"a folder made by an administrator",
-       {true, true, false, FolderOwner::kAdministratorsOrSystem, true}, V::kUse},
-      {"a link to any folder", {true, true, true, FolderOwner::kAdministratorsOrSystem, true},
-       V::kRefuse},
-      {"a file of that name", {true, false, false, FolderOwner::kAdministratorsOrSystem, true},
-       V::kRefuse},
-      {"a folder of the protected install folder's owner",
-       {true, true, false, FolderOwner::kInstallFoldersOwner, true}, V::kUse},
+      {"a folder made by an elevated administrator",
+       {true, true, false, FolderOwner::kAdministrators, true}, V::kUse},
+      {"a folder made under a deployment tool", {true, true, false, FolderOwner::kSystem, true},
+       V::kUse},
+      {"a folder of the account that runs the installer",
+       {true, true, false, FolderOwner::kInvokingUser, true}, V::kUse},
+      {"a link to any folder", {true, true, true, FolderOwner::kAdministrators, true}, V::kRefuse},
+      {"a file of that name", {true, false, false, FolderOwner::kAdministrators, true}, V::kRefuse},
       {"a folder a user made", {true, true, false, FolderOwner::kOther, true}, V::kRefuse},
       {"a folder whose owner cannot be read", {true, true, false, FolderOwner::kUnknown, true},
        V::kRefuse},

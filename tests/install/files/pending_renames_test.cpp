@@ -9,11 +9,13 @@
 
 #include "common/reg_key.h"
 #include "common/wstr.h"
+#include "install/files/delayed_delete.h"
 #include "install/files/pending_renames.h"
 #include "install/install_test_util.h"
 #include "install/script/script_engine.h"
 #include "support/pending_renames.h"
 #include "support/temp_folder.h"
+#include "support/unix_link.h"
 
 namespace norvale {
 namespace {
@@ -130,6 +132,56 @@ TEST_F(CleanPendingRenamesTest, DropsAndDeletesTheStaleFilesAndKeepsTheRest) {
   EXPECT_FALSE(Exists(install_ / L"update"));
   EXPECT_TRUE(Exists(install_ / L"safemon.dll"));
   EXPECT_TRUE(Exists(outside_ / L"x.tmp"));
+}
+
+// Names that reach the install folder's text but not the folder: through a
+// link inside it (a symbolic link stands in for a junction under Wine) to a
+// folder outside, or a file that is itself a link. Each entry stays as it
+// was and the file outside is not deleted.
+TEST_F(CleanPendingRenamesTest, ANameThroughALinkIsNotTheProducts) {
+  const std::wstring link = install_ / L"linked";
+  ASSERT_TRUE(test::MakeUnixLink(link, outside_.path()));
+  const std::wstring file_link = install_ / L"file_link.tmp";
+  ASSERT_TRUE(test::MakeUnixLink(file_link, outside_ / L"x.tmp"));
+  PendingRenameList list;
+  list.pairs = {{Nt(install_ / L"linked\\x.tmp"), L""}, {Nt(file_link), L""},
+                {Nt(install_ / L"old.TMP"), L""}};
+  ASSERT_TRUE(WritePendingRenames(list));
+
+  CShell shell(install_.path());
+  CleanPendingRenames(install_.path(), shell);
+  PendingRenameList left = ParsePendingRenames(GetValue().second);
+  EXPECT_EQ(left.pairs, (std::vector<PendingRename>{list.pairs[0], list.pairs[1]}));
+  EXPECT_EQ(testing_util::ReadBytes(outside_ / L"x.tmp"), "someone else's");
+  EXPECT_FALSE(Exists(install_ / L"old.TMP")) << "the plain stale file still goes";
+  test::RemoveUnixLink(link);
+  test::RemoveUnixLink(file_link);
+}
+
+// The elevated run asks for restart-time deletions only outside the folders
+// the user it runs for can write.
+TEST(RestartDeletion, RefusedInFoldersTheUserCanWrite) {
+  const std::vector<std::wstring> user = {L"C:\\Users\\ann\\AppData\\Local\\Temp\\",
+                                          L"C:\\Users\\ann"};
+  const struct {
+    const wchar_t* path;
+    bool allowed;
+    const char* why;
+  } cases[] = {
+      {L"C:\\Users\\ann\\AppData\\Local\\Temp\\1_2_base", false, "the workspace in %TEMP%"},
+      {L"c:\\users\\ANN\\appdata\\local\\temp\\1_2_base\\Devavirozir.dll", false,
+       "another case"},
+      {L"C:\\Users\\ann", false, "the profile itself"},
+      {L"C:\\Users\\ann\\Documents\\x.dll", false, "anywhere in the profile"},
+      {L"C:\\Users\\anna\\x.dll", true, "a name that only starts alike"},
+      {L"C:\\ProgramData\\1_2_base", true, "the common fallback"},
+      {L"C:\\Program Files (x86)\\Norvale\\x.tmp", true, "a protected folder"},
+      {L"C:\\ProgramData\\..\\Users\\ann\\x.dll", false, "climbing"},
+      {L"1_2_base", false, "relative"},
+      {L"", false, "empty"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(RestartDeletionAllowed(c.path, user), c.allowed) << c.why;
 }
 
 TEST_F(CleanPendingRenamesTest, ValuesItCannotReadWholeAreLeftAsTheyAre) {

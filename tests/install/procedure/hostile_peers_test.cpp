@@ -27,6 +27,7 @@
 #include "support/access_text.h"
 #include "support/run_program.h"
 #include "support/test_paths.h"
+#include "support/unix_link.h"
 #include "trayipc/pipe_names.h"
 
 namespace norvale {
@@ -234,14 +235,11 @@ TEST(HostilePeers, AProfileThatIsALinkIsNotFollowed) {
   std::wstring firefox = RoamingAppData() + L"\\Mozilla\\Firefox";
   SHCreateDirectoryExW(nullptr, (firefox + L"\\Profiles").c_str(), nullptr);
   std::wstring link = firefox + L"\\Profiles\\linked";
-  RemoveDirectoryW(link.c_str());
-  ASSERT_TRUE(CreateSymbolicLinkW(link.c_str(), L"C:\\victim_link", SYMBOLIC_LINK_FLAG_DIRECTORY))
-      << GetLastError();
-  ASSERT_NE(GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u)
-      << "the link shows as a reparse point";
+  test::RemoveUnixLink(link);
+  ASSERT_TRUE(test::MakeUnixLink(link, L"C:\\victim_link"));
   WriteProfile(L"Profiles/linked");
   Outcome run = RunSilent(L"/s:C:\\Linked\\");
-  RemoveDirectoryW(link.c_str());
+  test::RemoveUnixLink(link);
   EXPECT_EQ(run.code, std::optional<DWORD>(kResultOk));
   EXPECT_TRUE(victim.Intact());
   EXPECT_FALSE(PendingNamesPath(L"victim_link"));
@@ -318,7 +316,8 @@ TEST(HostilePeers, APlantedComponentLibraryHeldOpenIsNeverLoaded) {
   ASSERT_TRUE(held.valid());
   Outcome run = RunSilent(L"/s:" + parent + L"\\", {{L"NORVALE_PLANT_LOG", log}});
   held.reset();
-  EXPECT_EQ(run.code, std::optional<DWORD>(kResultOk)) << run.elapsed_ms << " ms";
+  // The filter driver's step was left undone: the run says so.
+  EXPECT_EQ(run.code, std::optional<DWORD>(kResultFileAwaitsRestart)) << run.elapsed_ms << " ms";
   bool replacement_waits = false;
   for (const auto& [source, target] : test::PendingRenames())
     replacement_waits = replacement_waits || test::Lower(target) == test::Lower(planted);

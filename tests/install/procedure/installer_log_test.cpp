@@ -9,15 +9,21 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/reg_key.h"
 #include "common/result_codes.h"
 #include "common/wstr.h"
+#include "common/unique_handle.h"
 #include "install/procedure/test_support.h"
+#include "startup/test_files.h"
 #include "support/run_program.h"
 #include "support/test_paths.h"
 
@@ -137,6 +143,122 @@ TEST(InstallerLogTest, EachRunLeavesItsStepsInOrder) {
     EXPECT_EQ(bytes.find(WideToUtf8(*mid)), std::string::npos) << c.why;
     EXPECT_EQ(bytes.find("http"), std::string::npos) << c.why;
   }
+}
+
+// The system folder as the 64-bit side sees it, where the setup's link points
+// (a 32-bit program's own "system32" is redirected elsewhere).
+std::wstring NativeSystemFile(const wchar_t* name) {
+  wchar_t windows[MAX_PATH] = {};
+  GetWindowsDirectoryW(windows, MAX_PATH);
+  BOOL wow64 = FALSE;
+  IsWow64Process(GetCurrentProcess(), &wow64);
+  return std::wstring(windows) + (wow64 ? L"\\Sysnative\\" : L"\\System32\\") + name;
+}
+
+// A named pipe's server that accepts one client after another and counts the
+// bytes they send.
+class PipeListener {
+ public:
+  explicit PipeListener(std::wstring name) : name_(std::move(name)) {
+    pipe_.reset(CreateNamedPipeW(name_.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
+                                 4096, 4096, 0, nullptr));
+    if (pipe_) reader_ = std::thread([this] { Serve(); });
+  }
+  ~PipeListener() {
+    if (!reader_.joinable()) return;
+    stop_ = true;
+    // A client of our own releases the wait for the next one.
+    UniqueFile wake(CreateFileW(name_.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    wake.reset();
+    reader_.join();
+  }
+  bool listening() const { return pipe_.valid(); }
+  const std::wstring& name() const { return name_; }
+  unsigned long Received() const { return received_; }
+
+ private:
+  void Serve() {
+    while (!stop_) {
+      if (!ConnectNamedPipe(pipe_.get(), nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) break;
+      char buffer[4096];
+      DWORD read = 0;
+      while (ReadFile(pipe_.get(), buffer, sizeof(buffer), &read, nullptr) && read != 0)
+        received_ += read;
+      DisconnectNamedPipe(pipe_.get());
+    }
+  }
+
+  std::wstring name_;
+  UniqueFile pipe_;
+  std::atomic<unsigned long> received_{0};
+  std::atomic<bool> stop_{false};
+  std::thread reader_;
+};
+
+// Log paths a standard user could have prepared in a shared folder (the
+// links come from log-links-setup.sh) and a named pipe: each run installs
+// as if no log had been asked for, and the file behind the name is never
+// created, appended or fed.
+TEST(InstallerLogTest, RefusedLogsLeaveTheInstallAlone) {
+  // The rolled-back run above leaves a folder in the uninstaller's place.
+  RemoveDirectoryW(L"C:\\Logged\\Vanta Security\\Uninstall.exe");
+  ASSERT_TRUE(test::FileExists(L"C:\\Victim\\victim.txt")) << "the link fixture was made";
+  ASSERT_TRUE(test::WriteWholeFile(L"C:\\Victim\\hard.txt", "victim\n"));
+  ASSERT_TRUE(CreateHardLinkW(L"C:\\Shared logs\\hard.log", L"C:\\Victim\\hard.txt", nullptr));
+  // A pipe server of the test that takes in whatever a client sends: under
+  // Wine a write to a full pipe does not wait, so what shows a log written
+  // to a pipe is what arrives.
+  PipeListener pipe(L"\\\\.\\pipe\\norvale_log_pipe");
+  ASSERT_TRUE(pipe.listening());
+  auto unchanged = [](const wchar_t* path) {
+    std::string bytes;
+    return test::ReadWholeFile(path, &bytes) && bytes == "victim\n";
+  };
+  struct Case {
+    const char* why;
+    std::wstring log;
+    std::function<bool()> victim_untouched;
+  } cases[] = {
+      {"a link into the system folder where nothing is yet", L"C:\\Shared logs\\into system.log",
+       [] { return !test::FileExists(NativeSystemFile(L"norvale_victim.log")); }},
+      {"a link onto someone else's file", L"C:\\Shared logs\\onto file.log",
+       [&] { return unchanged(L"C:\\Victim\\victim.txt"); }},
+      {"a new name in a linked folder", L"C:\\Shared logs\\linked folder\\new.log",
+       [] { return !test::FileExists(L"C:\\Victim\\new.log"); }},
+      {"a second name of someone else's file", L"C:\\Shared logs\\hard.log",
+       [&] { return unchanged(L"C:\\Victim\\hard.txt"); }},
+      {"a named pipe", pipe.name(), [&] { return pipe.Received() == 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const DWORD started = GetTickCount();
+    auto code = test::RunProgram(test::BinFile(L"Installer.exe"), L"/s /log:\"" + c.log + L"\"",
+                                 kRunLimitMs);
+    ASSERT_TRUE(code.has_value()) << "the run did not end within its bound";
+    EXPECT_EQ(*code, static_cast<DWORD>(kResultOk));
+    EXPECT_TRUE(c.victim_untouched());
+    std::printf("%s: %lu ms\n", c.why, GetTickCount() - started);
+  }
+}
+
+// A run that finds no workspace ends at its first step, and still says so.
+TEST(InstallerLogTest, RunWithoutWorkspaceWritesItsExitLine) {
+  CreateDirectoryW(kLogFolder.c_str(), nullptr);
+  const std::wstring blocker = test::TempPath() + L"temp_is_a_file";
+  ASSERT_TRUE(test::WriteWholeFile(blocker, "x"));
+  test::CommonAppDataRedirect common_app_data;
+  ASSERT_EQ(common_app_data.Point(blocker + L"\\data"), ERROR_SUCCESS);
+  const std::wstring log = kLogFolder + L"\\no workspace.log";
+  test::RunOptions options;
+  options.limit_ms = kRunLimitMs;
+  options.environment = {{L"TEMP", blocker + L"\\tmp"}, {L"TMP", blocker + L"\\tmp"}};
+  auto code = test::RunProgram(test::BinFile(L"Installer.exe"), L"/s /log:\"" + log + L"\"", options);
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, static_cast<DWORD>(kResultNoWorkspace));
+  const std::vector<LogLine> lines = ReadLog(log);
+  EXPECT_TRUE(Mentions(lines, "startup", "no workspace could be made"));
+  EXPECT_TRUE(Mentions(lines, "exit", FormatA("exit code %lu", static_cast<unsigned long>(kResultNoWorkspace))));
+  test::ClearPendingRenames();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <objbase.h>
 #include <shlobj.h>
+#include <shellapi.h>
 #include <shlwapi.h>
 
 #include <optional>
@@ -21,6 +22,7 @@
 #include "install/procedure/test_support.h"
 #include "standin_record.h"
 #include "support/run_program.h"
+#include "support/test_paths.h"
 
 namespace norvale {
 namespace {
@@ -133,7 +135,7 @@ std::vector<Row> InstallRows() {
       {HKEY_LOCAL_MACHINE, kUninstall, L"DisplayIcon", v32, REG_SZ,
        Sz(kInstall + L"\\VIRiziRozo.exe")},
       {HKEY_LOCAL_MACHINE, kUninstall, L"UninstallString", v32, REG_SZ,
-       Sz(kInstall + L"\\Uninstall.exe")},
+       Sz(L"\"" + kInstall + L"\\Uninstall.exe\"")},
       {HKEY_LOCAL_MACHINE, kUninstall, L"DisplayName", v32, REG_SZ,
        Sz(L"Norvale Vanta Security")},
       {HKEY_LOCAL_MACHINE, kUninstall, L"InstallLocation", v32, REG_SZ, Sz(kInstall)},
@@ -307,6 +309,37 @@ void WaitForCalls(const wchar_t* library, const wchar_t* entry, size_t count) {
   for (int i = 0; i < 100 && standin::ReadCallsOf(library, entry).size() < count; ++i) Sleep(100);
 }
 
+// A tool starts the uninstall entry's command as Windows does, the value as
+// the whole command line. With a program planted at the first word of the
+// install folder's path ("C:\Apps\Vanta.exe"), the uninstaller itself must
+// start: each start is made suspended, its image read, and ended unrun.
+void ExpectUninstallCommandStartsTheUninstaller() {
+  const std::wstring planted = L"C:\\Apps\\Vanta.exe";
+  ASSERT_TRUE(CopyFileW(test::OwnExe().c_str(), planted.c_str(), FALSE));
+  const std::wstring command = Read(HKEY_LOCAL_MACHINE, kUninstall, L"UninstallString",
+                                    RegView::k32).text();
+  int count = 0;
+  LPWSTR* words = CommandLineToArgvW(command.c_str(), &count);
+  ASSERT_NE(words, nullptr);
+  EXPECT_EQ(count, 1);
+  EXPECT_TRUE(EqualsNoCase(words[0], kInstall + L"\\Uninstall.exe")) << WideToUtf8(words[0]);
+  LocalFree(words);
+  std::wstring line = command;
+  STARTUPINFOW startup = {sizeof(startup)};
+  PROCESS_INFORMATION process = {};
+  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                             nullptr, nullptr, &startup, &process));
+  UniqueHandle process_handle(process.hProcess), thread(process.hThread);
+  wchar_t image[MAX_PATH] = {};
+  DWORD size = MAX_PATH;
+  const bool named = QueryFullProcessImageNameW(process.hProcess, 0, image, &size);
+  TerminateProcess(process.hProcess, 1);
+  WaitForSingleObject(process.hProcess, 10000);
+  DeleteFileW(planted.c_str());
+  ASSERT_TRUE(named);
+  EXPECT_TRUE(EqualsNoCase(image, kInstall + L"\\Uninstall.exe")) << WideToUtf8(image);
+}
+
 class InstallerRegistrationTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { CoInitialize(nullptr); }
@@ -322,6 +355,7 @@ TEST_F(InstallerRegistrationTest, FreshInstallThenUpdate) {
   WaitForContextMenu();
   ExpectRows(InstallRows());
   ExpectRows(ChoiceRows(1, 0, 1));
+  ExpectUninstallCommandStartsTheUninstaller();
   Value date = Read(HKEY_LOCAL_MACHINE, kUserProfile, L"InstallDate", RegView::k32);
   EXPECT_EQ(date.type, static_cast<DWORD>(REG_SZ));
   EXPECT_GT(_wtoi64(date.text().c_str()), 1700000000);

@@ -434,7 +434,10 @@ TEST_F(InstallerRollbackTest, AnEarlierRunsLeftoverIsUndoneOrKeptNeverFollowedBl
 
 // Links a standard user planted before a fresh install (made by the test's
 // prefix set-up: Unix links, which Wine shows as reparse points): the run
-// ends 120 and nothing outside the product is moved, written or deleted.
+// ends with its refusal and nothing outside the product is moved, written or
+// deleted. The install folder's guard, which runs first, refuses a link
+// inside the folder (119); the journal's own checks behind it are shown by
+// the transaction's tests.
 TEST_F(InstallerRollbackTest, APlantedRollbackFolderOrJournalMovesNothingOutside) {
   using journal::Kind;
   const std::wstring victim = L"C:\\VictimOfTheRollback\\precious.txt";
@@ -444,13 +447,10 @@ TEST_F(InstallerRollbackTest, APlantedRollbackFolderOrJournalMovesNothingOutside
     const char* why;
     const wchar_t* parent;
     const char* log_says;
-    DWORD next_code;  // what the run after it ends with
   } rows[] = {
-      // A link is never renamed or removed by the installer: every run
-      // refuses it until an administrator removes it.
-      {"a link at the rollback folder", L"C:\\LinkedRollback", "is a link", kResultRollbackUnfinished},
+      {"a link at the rollback folder", L"C:\\LinkedRollback", "~NorvaleRollback inside the install folder is a link"},
       {"a planted journal whose entries go through a link in the install folder",
-       L"C:\\PlantedJournal", "through a link", kResultOk},
+       L"C:\\PlantedJournal", "sys inside the install folder is a link"},
   };
   ASSERT_EQ(Bytes(victim), "someone else's") << "made by the prefix set-up";
   const std::wstring planted = L"C:\\PlantedJournal\\Vanta Security\\~NorvaleRollback";
@@ -462,20 +462,18 @@ TEST_F(InstallerRollbackTest, APlantedRollbackFolderOrJournalMovesNothingOutside
   for (const auto& row : rows) {
     SCOPED_TRACE(row.why);
     const std::wstring parent = row.parent;
-    for (DWORD expected : {static_cast<DWORD>(kResultRollbackUnfinished), row.next_code}) {
+    // A link is never renamed or removed by the installer: the run after it
+    // refuses it again.
+    for (int run = 0; run < 2; ++run) {
       ForgetInstalledProduct();
       DeleteFileW(log.c_str());
       // Unquoted: a quoted folder that ends with \ would swallow the options after it.
       auto code = test::RunProgram(Installer(), L"/s:" + parent + L"\\ /log:\"" + log + L"\"",
                                    kRunLimitMs);
       ASSERT_TRUE(code.has_value());
-      EXPECT_EQ(*code, expected);
-      if (expected == static_cast<DWORD>(kResultRollbackUnfinished)) {
-        const std::string said = Bytes(log);
-        EXPECT_NE(said.find(row.log_says), std::string::npos) << said;
-      } else {
-        ExpectWholeProduct(parent + L"\\Vanta Security");
-      }
+      EXPECT_EQ(*code, static_cast<DWORD>(kResultUnsafeInstallFolder));
+      const std::string said = Bytes(log);
+      EXPECT_NE(said.find(row.log_says), std::string::npos) << said;
       EXPECT_EQ(Bytes(victim), "someone else's");
       EXPECT_EQ(Bytes(system_stand_in + L"\\victim.dll"), "the system's");
       EXPECT_EQ(GetFileAttributesW((system_stand_in + L"\\planted.dll").c_str()),

@@ -14,6 +14,7 @@
 #include "common/reg_key.h"
 #include "common/unique_handle.h"
 #include "common/wstr.h"
+#include "install/files/installed_file.h"
 #include "install/procedure/finish_install.h"
 #include "install/registration/product_services.h"
 #include "install/registration/registration.h"
@@ -137,6 +138,8 @@ TEST(ContextMenuTest, RegisteredOnlyWhenMissingOrServedByAnotherFile) {
     return standin::ReadCallsOf(library, L"DllRegisterServer").size();
   };
   standin::ClearCalls();
+  // As in a run: the DLL registered is the payload's own file.
+  SetRunPayloadFolder(folder);
 
   RegisterContextMenu(folder, true, os);  // not registered yet
   ASSERT_EQ(registrations(), 1u);
@@ -157,6 +160,7 @@ TEST(ContextMenuTest, RegisteredOnlyWhenMissingOrServedByAnotherFile) {
   RegisterContextMenu(folder, true, os);
   EXPECT_EQ(registrations(), 2u);
   EXPECT_TRUE(EqualsNoCase(Text(HKEY_CLASSES_ROOT, server_key, nullptr, view).value_or(L""), dll));
+  SetRunPayloadFolder(L"");
 }
 
 std::optional<DWORD> StartType(const wchar_t* name) {
