@@ -39,6 +39,10 @@ enum ResultCode : int {
                                      //   owned by someone other than Administrators, SYSTEM or the
                                      //   account that runs the installer), or it could not be
                                      //   protected
+  kResultRollbackUnfinished = 120,   // an earlier run could not be undone (its rollback folder is
+                                     //   held, damaged, not this installer's, or a file could not
+                                     //   be put back); the rollback folder is kept and nothing of
+                                     //   it was deleted
   kResultFileAwaitsRestart = 121,    // a product file the install must run or load (a component
                                      //   library, the shell extension, the service program) still
                                      //   waits for its replacement at the restart, so the old file

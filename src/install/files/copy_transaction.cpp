@@ -1,5 +1,5 @@
-// The product files' copy as one change that can be undone: a journal written
-// before each step, files moved aside by rename, and the way back.
+// The product files' copy as one change that can be undone: a journal line on
+// the disk before each step, files moved aside by rename, and the way back.
 #include "install/files/copy_transaction.h"
 
 #include <algorithm>
@@ -10,26 +10,24 @@
 #include "common/install_log.h"
 #include "common/wstr.h"
 #include "install/files/file_compare.h"
+#include "install/files/journal_format.h"
 #include "install/files/pending_renames.h"
+#include "install/files/rollback_folder.h"
 #include "install/procedure/install_steps.h"
 
 namespace norvale {
 namespace {
 
+using journal::Kind;
+
 constexpr wchar_t kJournalName[] = L"journal.log";
+constexpr wchar_t kPartialSuffix[] = L".part";
 
-// Journal records, one line each: a kind letter, then tab-separated fields.
-constexpr wchar_t kFolderMade = L'D';    // relative folder
-constexpr wchar_t kFileAdded = L'F';     // relative file
-constexpr wchar_t kFileAside = L'B';     // backup name, relative file (moved aside)
-constexpr wchar_t kFileCopied = L'C';    // backup name, relative file (copied aside)
-constexpr wchar_t kRestartStaged = L'S'; // staged file, target (both absolute)
+FileStepObserver g_observer = nullptr;
 
-struct JournalEntry {
-  wchar_t kind = 0;
-  std::wstring first;
-  std::wstring second;
-};
+void Note(FileStep step, const std::wstring& path) {
+  if (g_observer != nullptr) g_observer(step, path);
+}
 
 std::wstring WithBackslash(std::wstring folder) {
   if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
@@ -40,34 +38,61 @@ bool Exists(const std::wstring& path) {
   return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// A journal line cannot hold a line break or a tab in a field; Windows file
-// names never contain either, so such a field means the journal is damaged.
-bool ParseJournal(const std::string& bytes, std::vector<JournalEntry>* entries) {
-  const std::wstring text = Utf8ToWide(bytes);
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find(L'\n', start);
-    // A line without its end was being written when the run was killed: the
-    // step it announces never began.
-    if (end == std::wstring::npos) break;
-    const std::wstring line = text.substr(start, end - start);
-    start = end + 1;
-    if (line.size() < 3 || line[1] != L'\t') return false;
-    JournalEntry entry;
-    entry.kind = line[0];
-    const std::wstring fields = line.substr(2);
-    const size_t tab = fields.find(L'\t');
-    entry.first = fields.substr(0, tab);
-    if (tab != std::wstring::npos) entry.second = fields.substr(tab + 1);
-    if (entry.first.empty()) return false;
-    entries->push_back(std::move(entry));
-  }
+// Writes what the system holds of `path` to the disk.
+bool FlushFile(const std::wstring& path) {
+  UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file || !FlushFileBuffers(file.get())) return false;
+  Note(FileStep::kFlush, path);
   return true;
+}
+
+bool CopyNoted(const std::wstring& from, const std::wstring& to, bool fail_if_exists) {
+  if (!CopyFileW(from.c_str(), to.c_str(), fail_if_exists ? TRUE : FALSE)) return false;
+  Note(FileStep::kCopy, to);
+  return true;
+}
+
+bool RenameNoted(const std::wstring& from, const std::wstring& to, DWORD flags) {
+  if (!MoveFileExW(from.c_str(), to.c_str(), flags | MOVEFILE_WRITE_THROUGH)) return false;
+  Note(FileStep::kRename, to);
+  return true;
+}
+
+bool DeleteNoted(const std::wstring& path) {
+  if (!DeleteFileW(path.c_str())) return false;
+  Note(FileStep::kDelete, path);
+  return true;
+}
+
+enum class ReadResult { kAbsent, kRead, kUnreadable };
+
+// The journal's bytes. Only "not there" is absence: a journal something holds
+// or that is not a plain file is a doubt, and a doubt keeps everything.
+ReadResult ReadJournal(const std::wstring& path, std::string* bytes) {
+  UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!file) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND ? ReadResult::kAbsent : ReadResult::kUnreadable;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file.get(), &info) || info.nFileSizeHigh != 0 ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)))
+    return ReadResult::kUnreadable;
+  bytes->assign(info.nFileSizeLow, '\0');
+  DWORD read = 0;
+  if (info.nFileSizeLow != 0 &&
+      (!ReadFile(file.get(), &(*bytes)[0], info.nFileSizeLow, &read, nullptr) ||
+       read != info.nFileSizeLow))
+    return ReadResult::kUnreadable;
+  return ReadResult::kRead;
 }
 
 // Deletes a file now, or at the restart when something holds it.
 void DeleteNowOrAtRestart(const std::wstring& path) {
-  if (!DeleteFileW(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND &&
+  if (!DeleteNoted(path) && GetLastError() != ERROR_FILE_NOT_FOUND &&
       GetLastError() != ERROR_PATH_NOT_FOUND)
     MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
@@ -91,10 +116,14 @@ void WithdrawRestartReplacements(const std::vector<std::wstring>& staged) {
   if (list.pairs.size() != before) WritePendingRenames(list);
 }
 
-// A journal lives in the install folder, which a user may be able to write:
-// every entry must name something inside the install folder, the way this
-// code writes it, or the elevated installer would delete or move what a
-// stranger chose.
+struct Entry {
+  Kind kind = Kind::kFolderMade;
+  std::wstring first;
+  std::wstring second;
+};
+
+// The install folder and its parents, made by a fresh install, are named
+// from inside it: ".", "..", "..\..".
 bool IsUpChain(const std::wstring& path) {
   if (path == L".") return true;
   for (size_t at = 0; at < path.size(); at += 3)
@@ -108,51 +137,64 @@ bool IsBackupName(const std::wstring& name) {
          name.find_first_not_of(L"0123456789") == name.size() - 4;
 }
 
-bool EntryStaysInside(const JournalEntry& entry, const std::wstring& install_folder) {
+// A journal lives in the install folder: every entry must name something
+// inside it, the way this code writes it, and reach it through no link, or
+// the elevated installer would delete or move what a stranger chose.
+bool EntryStaysInside(const Entry& entry, const std::wstring& install_folder) {
   switch (entry.kind) {
-    case kFolderMade:
-      return IsContainedRelativePath(entry.first);
-    case kFileAdded:
-      return IsContainedRelativePath(entry.first);
-    case kFileAside:
-    case kFileCopied:
-      return IsBackupName(entry.first) && IsContainedRelativePath(entry.second);
-    case kRestartStaged:
-      return entry.first.size() > install_folder.size() &&
-             ToLower(entry.first.substr(0, install_folder.size())) == ToLower(install_folder) &&
-             IsContainedRelativePath(entry.first.substr(install_folder.size()));
+    case Kind::kFolderMade:
+    case Kind::kFileAdded:
+      return IsContainedRelativePath(entry.first) && IsPlainPathBelow(install_folder, entry.first);
+    case Kind::kFileAside:
+    case Kind::kFileCopied:
+      return IsBackupName(entry.first) && IsContainedRelativePath(entry.second) &&
+             IsPlainPathBelow(install_folder, entry.second);
+    case Kind::kRestartStaged:
+      return IsContainedRelativePath(entry.first) && IsContainedRelativePath(entry.second) &&
+             IsPlainPathBelow(install_folder, entry.first) &&
+             IsPlainPathBelow(install_folder, entry.second);
     default:
       return false;
   }
 }
 
-// Undoes the journal's steps, last first. True when every earlier file is
-// back; a folder that is not empty is kept (something else is in it).
-bool UndoJournal(const std::wstring& install_folder, const std::wstring& rollback_folder,
-                 const std::vector<JournalEntry>& entries) {
-  bool restored = true;
+// Undoes the entries, last first, and names what could not be put back. A
+// folder that is not empty is kept (something else is in it).
+std::vector<std::wstring> UndoEntries(const std::wstring& install_folder,
+                                      const std::wstring& rollback_folder,
+                                      const std::vector<Entry>& entries) {
+  std::vector<std::wstring> not_put_back;
   std::vector<std::wstring> staged;
-  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+  // Files first, then the folders they were in: an announced addition comes
+  // before the folder made for it.
+  std::vector<const Entry*> order;
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+    if (it->kind != Kind::kFolderMade) order.push_back(&*it);
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+    if (it->kind == Kind::kFolderMade) order.push_back(&*it);
+  for (const Entry* it : order) {
     switch (it->kind) {
-      case kFileAdded:
+      case Kind::kFileAdded:
         DeleteNowOrAtRestart(install_folder + it->first);
         break;
-      case kFileAside:
-      case kFileCopied: {
+      case Kind::kFileAside:
+      case Kind::kFileCopied: {
         const std::wstring backup = rollback_folder + it->first;
         const std::wstring target = install_folder + it->second;
-        // Missing: the run was killed before it moved the file, which is
-        // then still where it was.
+        // Missing: the run was killed before it moved the file, or while it
+        // copied it to its temporary name; the file is then still where it was.
         if (!Exists(backup)) break;
-        // A rename keeps the bytes and every timestamp of the earlier file.
-        if (!MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) restored = false;
+        if (!RenameNoted(backup, target, MOVEFILE_REPLACE_EXISTING)) {
+          LogWin32Failure("rollback", L"putting back " + it->second, GetLastError());
+          not_put_back.push_back(it->second);
+        }
         break;
       }
-      case kRestartStaged:
-        DeleteFileW(it->first.c_str());
-        staged.push_back(it->first);
+      case Kind::kRestartStaged:
+        DeleteNoted(install_folder + it->first);
+        staged.push_back(install_folder + it->first);
         break;
-      case kFolderMade:
+      case Kind::kFolderMade:
         RemoveDirectoryW((install_folder + it->first).c_str());
         break;
       default:
@@ -160,30 +202,33 @@ bool UndoJournal(const std::wstring& install_folder, const std::wstring& rollbac
     }
   }
   WithdrawRestartReplacements(staged);
-  return restored;
+  return not_put_back;
 }
 
-// Removes the rollback folder with what is left in it; a file something still
-// holds goes at the restart, and the folder after it.
+// Removes the rollback folder with what is left in it, the journal last, so
+// that a kill in between leaves a journal that still says what it said; a
+// file something still holds goes at the restart, and the folder after it.
 void RemoveRollbackFolder(const std::wstring& folder) {
   WIN32_FIND_DATAW found;
   UniqueFind find(FindFirstFileW((folder + L"*").c_str(), &found));
   if (find) {
     do {
       if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+      if (lstrcmpiW(found.cFileName, kJournalName) == 0) continue;
       DeleteNowOrAtRestart(folder + found.cFileName);
     } while (FindNextFileW(find.get(), &found));
   }
   find.reset();
+  DeleteNowOrAtRestart(folder + kJournalName);
   const std::wstring bare = folder.substr(0, folder.size() - 1);
   if (!RemoveDirectoryW(bare.c_str())) MoveFileExW(bare.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 
 // The folders of the journal that this run made, which come first and must
 // go after the rollback folder inside them.
-std::vector<JournalEntry> OuterFolders(std::vector<JournalEntry>* entries) {
-  std::vector<JournalEntry> outer;
-  while (!entries->empty() && entries->front().kind == kFolderMade &&
+std::vector<Entry> OuterFolders(std::vector<Entry>* entries) {
+  std::vector<Entry> outer;
+  while (!entries->empty() && entries->front().kind == Kind::kFolderMade &&
          (entries->front().first == L"." || entries->front().first.rfind(L"..", 0) == 0)) {
     outer.push_back(entries->front());
     entries->erase(entries->begin());
@@ -191,42 +236,124 @@ std::vector<JournalEntry> OuterFolders(std::vector<JournalEntry>* entries) {
   return outer;
 }
 
+const wchar_t* JournalRefusal(journal::JournalStatus status) {
+  switch (status) {
+    case journal::JournalStatus::kUnknownVersion:
+      return L"the journal is of a version this installer does not know";
+    case journal::JournalStatus::kUnknownKind:
+      return L"the journal has a line of a kind this installer does not know";
+    default:
+      return L"the journal is damaged";
+  }
+}
+
+UndoResult Refused(std::wstring why) {
+  UndoResult result;
+  result.outcome = UndoResult::Outcome::kRefused;
+  result.refusal = std::move(why);
+  return result;
+}
+
+// A real rollback folder whose journal this installer will never obey (of
+// another version, damaged, or naming paths outside or through links) would
+// fail every later run: it is renamed aside whole, nothing in it deleted.
+UndoResult RefusedForGood(const std::wstring& install_folder, std::wstring why) {
+  UndoResult result = Refused(std::move(why));
+  const std::wstring folder = install_folder + kRollbackFolderName;
+  for (unsigned n = 1; n < 100; ++n) {
+    const std::wstring name = FormatW(L"%s.kept-%u", kRollbackFolderName, n);
+    if (Exists(install_folder + name)) continue;
+    if (MoveFileW(folder.c_str(), (install_folder + name).c_str())) result.kept_as = name;
+    break;
+  }
+  return result;
+}
+
 }  // namespace
+
+void ObserveFileSteps(FileStepObserver observer) { g_observer = observer; }
 
 CCopyTransaction::CCopyTransaction(std::wstring install_folder, RebootFlags& flags)
     : install_folder_(WithBackslash(std::move(install_folder))),
       rollback_folder_(install_folder_ + kRollbackFolderName + L"\\"),
       flags_(flags) {}
 
-bool CCopyTransaction::RecoverInterrupted(const std::wstring& install_folder) {
+bool CCopyTransaction::HasLeftover(const std::wstring& install_folder) {
+  const std::wstring rollback = WithBackslash(install_folder) + kRollbackFolderName;
+  const RollbackFolderFacts facts = ReadRollbackFolderFacts(rollback);
+  if (!facts.exists) return false;
+  // A folder in doubt is a leftover: its recovery refuses it and says why.
+  if (DecideRollbackFolder(facts) != RollbackFolderVerdict::kUse) return true;
+  // Only spare copies that wait for the restart (a good run's, something
+  // held them) are no earlier run to undo: this run takes the folder over.
+  if (GetFileAttributesW((rollback + L"\\" + kJournalName).c_str()) != INVALID_FILE_ATTRIBUTES)
+    return true;
+  return GetLastError() != ERROR_FILE_NOT_FOUND;
+}
+
+UndoResult CCopyTransaction::RecoverInterrupted(const std::wstring& install_folder) {
   const std::wstring folder = WithBackslash(install_folder);
   const std::wstring rollback = folder + kRollbackFolderName + L"\\";
-  if (!IsDirectory(rollback)) return true;
-  std::string bytes;
-  std::vector<JournalEntry> entries;
-  bool restored = true;
-  if (ReadFileBytes(rollback + kJournalName, &bytes)) {
-    if (!ParseJournal(bytes, &entries)) return false;
-    // The install folder and its parents, made by the run, come first.
-    const std::vector<JournalEntry> outer = OuterFolders(&entries);
-    for (const JournalEntry& entry : outer)
-      if (!IsUpChain(entry.first)) return false;
-    for (const JournalEntry& entry : entries)
-      if (!EntryStaysInside(entry, folder)) return false;
-    restored = UndoJournal(folder, rollback, entries);
-    // Backups that could not be put back stay for the administrator.
-    if (!restored) return false;
-    RemoveRollbackFolder(rollback);
-    UndoJournal(folder, rollback, outer);
-    return true;
+  switch (DecideRollbackFolder(ReadRollbackFolderFacts(folder + kRollbackFolderName))) {
+    case RollbackFolderVerdict::kAbsent:
+      return UndoResult();
+    case RollbackFolderVerdict::kRefuse:
+      // Never renamed: a rename through a link may move what it points at
+      // (Wine's does), and only an administrator could have placed it in
+      // the protected install folder, to remove it again.
+      return Refused(std::wstring(kRollbackFolderName) +
+                     L" is a link, not a folder, or was not made by an administrator; remove it");
+    case RollbackFolderVerdict::kUse:
+      break;
   }
-  // Killed before the journal's first line: nothing was changed yet.
+  std::string bytes;
+  switch (ReadJournal(rollback + kJournalName, &bytes)) {
+    case ReadResult::kUnreadable:
+      return Refused(L"the journal exists but cannot be read (held by another program?)");
+    case ReadResult::kAbsent:
+      // Killed before the journal was made, or after a kept run deleted it:
+      // what is left are spare copies.
+      RemoveRollbackFolder(rollback);
+      return UndoResult();
+    case ReadResult::kRead:
+      break;
+  }
+  const journal::Journal parsed = journal::ParseJournal(bytes);
+  if (parsed.status == journal::JournalStatus::kEmpty || parsed.committed) {
+    // Nothing was changed yet, or the run was kept: only spare copies are left.
+    RemoveRollbackFolder(rollback);
+    return UndoResult();
+  }
+  if (parsed.status != journal::JournalStatus::kReadable)
+    return RefusedForGood(folder, FormatW(L"%s (line %zu)", JournalRefusal(parsed.status),
+                                          parsed.bad_line));
+  std::vector<Entry> entries;
+  for (const journal::Line& line : parsed.lines)
+    entries.push_back(Entry{line.kind, Utf8ToWide(line.first), Utf8ToWide(line.second)});
+  // The install folder and its parents, made by the run, come first.
+  const std::vector<Entry> outer = OuterFolders(&entries);
+  for (const Entry& entry : outer)
+    if (!IsUpChain(entry.first))
+      return RefusedForGood(folder, L"the journal names a folder outside: " + entry.first);
+  for (const Entry& entry : entries)
+    if (!EntryStaysInside(entry, folder))
+      return RefusedForGood(folder, L"the journal names a path outside or through a link: " +
+                                        entry.first +
+                                        (entry.second.empty() ? L"" : L" " + entry.second));
+  UndoResult result;
+  result.not_put_back = UndoEntries(folder, rollback, entries);
+  // Backups that could not be put back stay, with the journal, for the next run.
+  if (!result.not_put_back.empty()) {
+    result.outcome = UndoResult::Outcome::kUnfinished;
+    return result;
+  }
   RemoveRollbackFolder(rollback);
-  return restored;
+  UndoEntries(folder, rollback, outer);
+  result.outcome = UndoResult::Outcome::kPutBack;
+  return result;
 }
 
 bool CCopyTransaction::Begin() {
-  if (!RecoverInterrupted(install_folder_)) return false;
   // The install folder and its missing parents, outermost first.
   std::vector<std::wstring> made;
   std::wstring folder = install_folder_.substr(0, install_folder_.size() - 1);
@@ -239,46 +366,90 @@ bool CCopyTransaction::Begin() {
     if (!CreateDirectoryW(it->c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) break;
     made.push_back(*it);
   }
-  if (!CreateDirectoryW(rollback_folder_.c_str(), nullptr) &&
-      GetLastError() != ERROR_ALREADY_EXISTS) {
+  // What Begin made goes again when it fails: the run then changed nothing.
+  bool made_rollback_folder = false;
+  auto undo = [&]() {
+    const DWORD error = GetLastError();
+    if (journal_) {
+      journal_.reset();
+      DeleteFileW((rollback_folder_ + kJournalName).c_str());
+    }
+    if (made_rollback_folder) RemoveDirectoryW(rollback_folder_.c_str());
     for (auto it = made.rbegin(); it != made.rend(); ++it) RemoveDirectoryW(it->c_str());
+    SetLastError(error);
     return false;
+  };
+  made_rollback_folder = CreateDirectoryW(rollback_folder_.c_str(), nullptr) != FALSE;
+  if (!made_rollback_folder) {
+    // A folder left with spare copies that wait for the restart is used
+    // again, when it is a real folder of the administrators; a journal in it
+    // is never overwritten (the journal is made only where there is none).
+    const std::wstring bare = rollback_folder_.substr(0, rollback_folder_.size() - 1);
+    if (GetLastError() != ERROR_ALREADY_EXISTS ||
+        DecideRollbackFolder(ReadRollbackFolderFacts(bare)) !=
+            RollbackFolderVerdict::kUse)
+      return undo();
   }
   SetFileAttributesW(rollback_folder_.c_str(), FILE_ATTRIBUTE_HIDDEN);
   journal_.reset(CreateFileW((rollback_folder_ + kJournalName).c_str(), FILE_APPEND_DATA,
-                             FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                             nullptr));
-  if (!journal_) {
-    RemoveDirectoryW(rollback_folder_.c_str());
-    for (auto it = made.rbegin(); it != made.rend(); ++it) RemoveDirectoryW(it->c_str());
-    return false;
-  }
+                             FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!journal_) return undo();
+  if (!Record(static_cast<char>(Kind::kVersion), std::to_wstring(journal::kVersion))) return undo();
   // The install folder and its parents are named from inside the install
   // folder (".", "..", "..\.."), the outermost first, so that they go last.
   for (size_t i = 0; i < made.size(); ++i) {
     std::wstring up = L".";
     for (size_t level = i + 1; level < made.size(); ++level) up = up == L"." ? L".." : up + L"\\..";
-    if (!Record(kFolderMade, up)) return false;
+    if (!Record(static_cast<char>(Kind::kFolderMade), up)) return undo();
   }
   return true;
 }
 
-bool CCopyTransaction::Record(wchar_t kind, const std::wstring& first, const std::wstring& second) {
-  std::wstring line(1, kind);
-  line += L'\t';
-  line += first;
-  if (!second.empty()) {
-    line += L'\t';
-    line += second;
-  }
-  line += L'\n';
-  const std::string bytes = WideToUtf8(line);
+bool CCopyTransaction::Record(char kind, const std::wstring& first, const std::wstring& second) {
+  const std::string bytes = kind == static_cast<char>(Kind::kVersion)
+                                ? journal::EncodeVersionLine()
+                                : journal::EncodeLine(journal::Line{static_cast<Kind>(kind),
+                                                                    WideToUtf8(first),
+                                                                    WideToUtf8(second)});
+  return WriteLines(bytes, std::wstring(1, static_cast<wchar_t>(kind)));
+}
+
+bool CCopyTransaction::WriteLines(const std::string& bytes, const std::wstring& kinds) {
   DWORD written = 0;
-  // No flush: a killed process loses nothing the system already took, and
-  // the journal's worth is the next run on the same machine.
-  return journal_ && WriteFile(journal_.get(), bytes.data(), static_cast<DWORD>(bytes.size()),
-                               &written, nullptr) &&
-         written == bytes.size();
+  // The lines reach the disk before the steps they announce: after a power
+  // loss no step is on the disk without its line.
+  if (!journal_ ||
+      !WriteFile(journal_.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+      written != bytes.size())
+    return false;
+  for (wchar_t kind : kinds) Note(FileStep::kJournalLine, std::wstring(1, kind));
+  if (!FlushFileBuffers(journal_.get())) return false;
+  Note(FileStep::kFlush, rollback_folder_ + kJournalName);
+  return true;
+}
+
+bool CCopyTransaction::AnnounceFiles(const std::vector<std::wstring>& targets) {
+  std::string bytes;
+  std::wstring kinds;
+  for (const std::wstring& target : targets) {
+    const std::wstring relative = Relative(target);
+    if (relative.empty()) continue;
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    journal::Line line;
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      line = journal::Line{Kind::kFileAdded, WideToUtf8(relative), std::string()};
+    } else if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) && !IsNeverMovedAside(target)) {
+      const std::wstring backup = NextBackup();
+      line = journal::Line{Kind::kFileAside, WideToUtf8(backup), WideToUtf8(relative)};
+      announced_[ToLower(target)] = backup;
+    } else {
+      continue;
+    }
+    if (line.kind == Kind::kFileAdded) announced_[ToLower(target)] = std::wstring();
+    bytes += journal::EncodeLine(line);
+    kinds += static_cast<wchar_t>(line.kind);
+  }
+  return bytes.empty() || WriteLines(bytes, kinds);
 }
 
 std::wstring CCopyTransaction::Relative(const std::wstring& path) const {
@@ -294,7 +465,7 @@ std::wstring CCopyTransaction::NextBackup() {
   std::wstring name;
   do {
     name = FormatW(L"%u.old", ++backups_);
-  } while (Exists(rollback_folder_ + name));
+  } while (Exists(rollback_folder_ + name) || Exists(rollback_folder_ + name + kPartialSuffix));
   return name;
 }
 
@@ -307,59 +478,81 @@ bool CCopyTransaction::EnsureFolder(const std::wstring& folder) {
     path = FolderOf(path);
   }
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    if (!Record(kFolderMade, Relative(*it))) return false;
+    if (!Record(static_cast<char>(Kind::kFolderMade), Relative(*it))) return false;
     if (!CreateDirectoryW(it->c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
       return false;
   }
   return IsDirectory(folder);
 }
 
+// A copy aside is written under a temporary name and renamed only once its
+// bytes are on the disk: a kill or a power loss during the copy leaves no
+// torn backup under the name a rollback would put back.
+bool CCopyTransaction::CopyAside(const std::wstring& path, const std::wstring& backup) {
+  const std::wstring aside = rollback_folder_ + backup;
+  const std::wstring partial = aside + kPartialSuffix;
+  return CopyNoted(path, partial, false) && FlushFile(partial) &&
+         RenameNoted(partial, aside, MOVEFILE_REPLACE_EXISTING);
+}
+
+bool CCopyTransaction::CopyNewFile(const std::wstring& source, const std::wstring& target) {
+  if (!CopyNoted(source, target, true)) return false;
+  written_.push_back(target);
+  return true;
+}
+
 bool CCopyTransaction::Preserve(const std::wstring& path) {
   const std::wstring relative = Relative(path);
   if (relative.empty() || !EnsureFolder(FolderOf(path))) return false;
-  if (!Exists(path)) return Record(kFileAdded, relative);
+  if (!Exists(path)) return Record(static_cast<char>(Kind::kFileAdded), relative);
   const std::wstring backup = NextBackup();
-  return Record(kFileCopied, backup, relative) &&
-         CopyFileW(path.c_str(), (rollback_folder_ + backup).c_str(), FALSE) != FALSE;
+  return Record(static_cast<char>(Kind::kFileCopied), backup, relative) && CopyAside(path, backup);
 }
 
 bool CCopyTransaction::ScheduleAtRestart(const std::wstring& source, const std::wstring& target) {
-  const std::wstring folder = FolderOf(target);
-  wchar_t staged[MAX_PATH] = {};
-  if (!GetTempFileNameW(folder.c_str(), L"Norvale", 0, staged)) return false;
-  DeleteFileW(staged);
-  if (!Record(kRestartStaged, staged, target)) return false;
-  if (!CopyFileW(source.c_str(), staged, FALSE)) return false;
-  return MoveFileExW(staged, target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT) !=
-         FALSE;
+  const std::wstring folder = WithBackslash(FolderOf(target));
+  // The staged name is chosen, written down, and only then made.
+  std::wstring staged;
+  for (unsigned n = 1; staged.empty() || Exists(staged); ++n) {
+    if (n > 9999) return false;
+    staged = folder + FormatW(L"Norvale%u.tmp", n);
+  }
+  if (!Record(static_cast<char>(Kind::kRestartStaged), Relative(staged), Relative(target)))
+    return false;
+  if (!CopyNoted(source, staged, true) || !FlushFile(staged)) return false;
+  return MoveFileExW(staged.c_str(), target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
 }
 
 bool CCopyTransaction::InstallFile(const std::wstring& source, const std::wstring& target) {
   const std::wstring relative = Relative(target);
   if (relative.empty() || !IsFile(source)) return false;
   if (!EnsureFolder(FolderOf(target))) return false;
+  // What AnnounceFiles wrote down already needs no line of its own.
+  const auto announced = announced_.find(ToLower(target));
+  const bool added_announced = announced != announced_.end() && announced->second.empty();
+  const bool aside_announced = announced != announced_.end() && !announced->second.empty();
   const DWORD attributes = GetFileAttributesW(target.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    return Record(kFileAdded, relative) && CopyFileW(source.c_str(), target.c_str(), TRUE) != FALSE;
-  }
+  if (attributes == INVALID_FILE_ATTRIBUTES)
+    return (added_announced || Record(static_cast<char>(Kind::kFileAdded), relative)) &&
+           CopyNewFile(source, target);
   // A folder where the product has a file is not ours to move.
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return false;
 
-  const std::wstring backup = NextBackup();
   const bool never_moved = IsNeverMovedAside(target);
+  const std::wstring backup = aside_announced && !never_moved ? announced->second : NextBackup();
   if (never_moved) {
     // Copied aside, and replaced only when nothing holds it; a copy that
     // stays unused goes at once, so that a rollback leaves the file alone.
-    if (!Record(kFileCopied, backup, relative)) return false;
-    const std::wstring aside = rollback_folder_ + backup;
-    if (CopyFileW(target.c_str(), aside.c_str(), FALSE)) {
-      if (DeleteFileW(target.c_str())) return CopyFileW(source.c_str(), target.c_str(), TRUE) != FALSE;
-      DeleteFileW(aside.c_str());
+    if (!Record(static_cast<char>(Kind::kFileCopied), backup, relative)) return false;
+    if (CopyAside(target, backup)) {
+      if (DeleteNoted(target)) return CopyNewFile(source, target);
+      DeleteFileW((rollback_folder_ + backup).c_str());
     }
   } else {
-    if (!Record(kFileAside, backup, relative)) return false;
-    if (MoveFileW(target.c_str(), (rollback_folder_ + backup).c_str()))
-      return CopyFileW(source.c_str(), target.c_str(), TRUE) != FALSE;
+    if (!aside_announced && !Record(static_cast<char>(Kind::kFileAside), backup, relative))
+      return false;
+    if (RenameNoted(target, rollback_folder_ + backup, 0)) return CopyNewFile(source, target);
   }
 
   // The target can be neither moved nor deleted now: it is replaced at the
@@ -380,17 +573,47 @@ bool CCopyTransaction::InstallFile(const std::wstring& source, const std::wstrin
   return true;
 }
 
-void CCopyTransaction::Commit() {
-  journal_.reset();
-  // The journal's end is the moment the run is kept: from then on a killed
-  // run leaves only spare copies for the next one to delete.
-  DeleteFileW((rollback_folder_ + kJournalName).c_str());
-  RemoveRollbackFolder(rollback_folder_);
+namespace {
+
+// Writes what the system holds of the whole volume of `path` to the disk:
+// one call where Windows lets an administrator do it.
+bool FlushVolumeOf(const std::wstring& path) {
+  wchar_t root[MAX_PATH] = {};
+  if (!GetVolumePathNameW(path.c_str(), root, MAX_PATH)) return false;
+  std::wstring volume = root;
+  if (volume.size() != 3 || volume[1] != L':') return false;
+  volume = L"\\\\.\\" + volume.substr(0, 2);
+  UniqueFile handle(CreateFileW(volume.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!handle || !FlushFileBuffers(handle.get())) return false;
+  Note(FileStep::kFlush, volume);
+  return true;
 }
 
-void CCopyTransaction::Rollback() {
+}  // namespace
+
+bool CCopyTransaction::Commit() {
+  // The new files reach the disk before the journal that could undo them
+  // goes: a power loss after the end must not leave empty product files.
+  if (!written_.empty() && !FlushVolumeOf(install_folder_))
+    for (const std::wstring& file : written_)
+      if (!FlushFile(file)) LogWin32Failure("copy", L"flushing " + file, GetLastError());
+  if (!Record(static_cast<char>(Kind::kCommitted), L"kept")) return false;
   journal_.reset();
-  RecoverInterrupted(install_folder_);
+  // The end is read back: only a journal that says so on the disk lets the
+  // backups go. From then on a kill leaves spare copies and a journal that
+  // no run replays.
+  std::string bytes;
+  if (ReadJournal(rollback_folder_ + kJournalName, &bytes) != ReadResult::kRead ||
+      !journal::ParseJournal(bytes).committed)
+    return false;
+  RemoveRollbackFolder(rollback_folder_);
+  return true;
+}
+
+UndoResult CCopyTransaction::Rollback() {
+  journal_.reset();
+  return RecoverInterrupted(install_folder_);
 }
 
 }  // namespace norvale

@@ -34,31 +34,6 @@ bool IsEmptyFolder(const std::wstring& folder) {
   return true;
 }
 
-bool IsProcessUser(PSID sid) {
-  UniqueHandle token;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put())) return false;
-  DWORD size = 0;
-  GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
-  if (size == 0) return false;
-  std::vector<BYTE> buffer(size);
-  if (!GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) return false;
-  return EqualSid(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, sid) != FALSE;
-}
-
-FolderOwner OwnerOf(HANDLE folder) {
-  PSID owner = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (GetSecurityInfo(folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
-                      nullptr, &descriptor) != ERROR_SUCCESS)
-    return FolderOwner::kUnknown;
-  UniqueLocal owned(descriptor);
-  if (owner == nullptr || !IsValidSid(owner)) return FolderOwner::kUnknown;
-  if (IsWellKnownSid(owner, WinBuiltinAdministratorsSid)) return FolderOwner::kAdministrators;
-  if (IsWellKnownSid(owner, WinLocalSystemSid)) return FolderOwner::kSystem;
-  if (IsProcessUser(owner)) return FolderOwner::kInvokingUser;
-  return FolderOwner::kOther;
-}
-
 // The name the system gives the opened folder, without its "\\?\" prefix;
 // nothing where the system cannot tell (Windows XP lacks the call).
 bool FinalPathOf(HANDLE folder, std::wstring* path) {
@@ -84,7 +59,32 @@ int Refusal(const std::wstring& what) {
   return kResultUnsafeInstallFolder;
 }
 
+bool IsProcessUser(PSID sid) {
+  UniqueHandle token;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put())) return false;
+  DWORD size = 0;
+  GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+  if (size == 0) return false;
+  std::vector<BYTE> buffer(size);
+  if (!GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) return false;
+  return EqualSid(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, sid) != FALSE;
+}
+
 }  // namespace
+
+FolderOwner OwnerOf(HANDLE folder) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                      nullptr, &descriptor) != ERROR_SUCCESS)
+    return FolderOwner::kUnknown;
+  UniqueLocal owned(descriptor);
+  if (owner == nullptr || !IsValidSid(owner)) return FolderOwner::kUnknown;
+  if (IsWellKnownSid(owner, WinBuiltinAdministratorsSid)) return FolderOwner::kAdministrators;
+  if (IsWellKnownSid(owner, WinLocalSystemSid)) return FolderOwner::kSystem;
+  if (IsProcessUser(owner)) return FolderOwner::kInvokingUser;
+  return FolderOwner::kOther;
+}
 
 FolderVerdict JudgeInstallFolder(const InstallFolderFacts& facts) {
   if (!facts.link.empty()) return FolderVerdict::kLinkOnPath;

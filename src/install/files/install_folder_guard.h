@@ -16,6 +16,9 @@ namespace norvale {
 
 enum class FolderOwner { kAdministrators, kSystem, kInvokingUser, kOther, kUnknown };
 
+// The owner of the file or folder open in `handle` (opened with READ_CONTROL).
+FolderOwner OwnerOf(HANDLE handle);
+
 struct InstallFolderFacts {
   std::wstring link;            // the first part of the path, root down, that is a reparse point
   bool exists = false;

@@ -42,6 +42,11 @@ void CInstallProc::RecordFailure(int code) {
     LogEvent("result", FormatW(L"result code %d", code));
 }
 
+void CInstallProc::ReplaceFailure(int from, int to) {
+  if (result_code_.compare_exchange_strong(from, to))
+    LogEvent("result", FormatW(L"result code %d instead of %d", to, from));
+}
+
 LRESULT CInstallProc::ProcessWindowMessage(HWND, UINT message, WPARAM wparam, LPARAM lparam,
                                            bool& handled) {
   switch (message) {

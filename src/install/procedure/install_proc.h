@@ -89,6 +89,9 @@ class CInstallProc : public CSomWorkerThread<CInstallProc>, public IExtractCallb
  private:
   // Keeps the first failure of the run.
   void RecordFailure(int code);
+  // Puts `to` in place of a recorded `from`, when what followed the failure
+  // changed what it means.
+  void ReplaceFailure(int from, int to);
   bool LoadArchiveLibrary();
   // Seeds, maintenance script, pending renames and the copy, as one change
   // that is undone when it fails.

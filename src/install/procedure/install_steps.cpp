@@ -24,6 +24,7 @@
 #include "install/registration/registration.h"
 #include "install/registration/shell_extension.h"
 #include "install/registration/shortcuts.h"
+#include "install/script/folder_processes.h"
 #include "install/script/process_lookup.h"
 #include "install/script/script_engine.h"
 
@@ -132,6 +133,49 @@ void CInstallProc::RunInstall() {
   if (owner_.load() != nullptr) ReportProgress(100);
 }
 
+namespace {
+
+// How long the programs still running from the install folder get to end
+// before an earlier run's rollback is put back.
+constexpr unsigned long kEndProgramsWaitMs = 10000;
+
+// Says in the log what undoing a journal did; true when the earlier files are
+// all where they were.
+bool LogUndo(const UndoResult& undone, const wchar_t* whose) {
+  switch (undone.outcome) {
+    case UndoResult::Outcome::kNothing:
+      return true;
+    case UndoResult::Outcome::kPutBack:
+      LogEvent("rollback", std::wstring(whose) + L" was undone: every earlier file is back");
+      return true;
+    case UndoResult::Outcome::kUnfinished:
+      for (const std::wstring& file : undone.not_put_back)
+        LogEvent("rollback", std::wstring(whose) + L": could not be put back: " + file);
+      LogEvent("rollback", FormatW(L"%s: %zu earlier files could not be put back; they stay in %s "
+                                   L"with the journal, for the next run",
+                                   whose, undone.not_put_back.size(), kRollbackFolderName));
+      return false;
+    case UndoResult::Outcome::kRefused:
+      LogEvent("rollback", std::wstring(whose) + L" is not undone and nothing of it is deleted: " +
+                               undone.refusal);
+      LogEvent("rollback", undone.kept_as.empty()
+                               ? std::wstring(kRollbackFolderName) + L" stays for the next run"
+                               : std::wstring(kRollbackFolderName) + L" is kept as " +
+                                     undone.kept_as + L"; the next run installs over the folder");
+      return false;
+  }
+  return false;
+}
+
+void RunMaintenanceScript(CShell& shell) {
+  LogEvent("script", L"maintenance script begins");
+  shell.RunScript(L"FILE", kMaintenanceScriptId);
+  LogEvent("script", shell.stopped_main_program() ? L"maintenance script done; the product was stopped"
+                                                  : L"maintenance script done");
+}
+
+}  // namespace
+
 void CInstallProc::RunCopySteps(CShell& shell) {
   InstallerConfig& config = Config();
   const bool update_mode = config.previous_installation;
@@ -143,6 +187,23 @@ void CInstallProc::RunCopySteps(CShell& shell) {
     return;
   }
   CCopyTransaction transaction(install_folder_, *reboot_flags_);
+  // An earlier run that was killed is put back before this one changes
+  // anything, and only once nothing runs from the folder any more: a product
+  // started again by a restart or a logon holds the very files to put back.
+  // The maintenance script then runs first, as it stops the product.
+  bool script_ran = false;
+  if (CCopyTransaction::HasLeftover(install_folder_)) {
+    LogEvent("rollback", std::wstring(L"an earlier run left ") + kRollbackFolderName +
+                             L": the product is stopped before it is put back");
+    RunMaintenanceScript(shell);
+    script_ran = true;
+    for (const std::wstring& program : EndProcessesRunningFrom(install_folder_, kEndProgramsWaitMs))
+      LogEvent("rollback", L"ended, as it ran from the install folder: " + program);
+    if (!LogUndo(CCopyTransaction::RecoverInterrupted(install_folder_), L"the earlier run")) {
+      RecordFailure(kResultRollbackUnfinished);
+      return;
+    }
+  }
   // Without its journal the copy could not be undone: it does not begin.
   if (!transaction.Begin()) {
     LogWin32Failure("copy", L"beginning the copy's journal in " + install_folder_, GetLastError());
@@ -155,8 +216,10 @@ void CInstallProc::RunCopySteps(CShell& shell) {
     if (transaction.Preserve(seed)) continue;
     LogWin32Failure("seeds", L"keeping a copy of " + seed + L" for the rollback", GetLastError());
     RecordFailure(kResultFileMissing);
-    transaction.Rollback();
-    LogEvent("rollback", L"nothing was changed: the seeds could not be kept aside");
+    if (LogUndo(transaction.Rollback(), L"this run"))
+      LogEvent("rollback", L"nothing was changed: the seeds could not be kept aside");
+    else
+      ReplaceFailure(kResultFileMissing, kResultRollbackUnfinished);
     return;
   }
   SeedValues seeds;
@@ -170,10 +233,7 @@ void CInstallProc::RunCopySteps(CShell& shell) {
 
   // Stops the running product and cleans up after earlier versions; what
   // the script could not do does not stop the install.
-  LogEvent("script", L"maintenance script begins");
-  shell.RunScript(L"FILE", kMaintenanceScriptId);
-  LogEvent("script", shell.stopped_main_program() ? L"maintenance script done; the product was stopped"
-                                                  : L"maintenance script done");
+  if (!script_ran) RunMaintenanceScript(shell);
   RemoveWebShieldFolder();
   if (update_mode) {
     CleanPendingRenames(install_folder_, shell);
@@ -183,12 +243,19 @@ void CInstallProc::RunCopySteps(CShell& shell) {
   LogEvent("copy", FormatW(L"copying %zu files", files_.size()));
   CopyProductFiles(transaction);
   if (result_code() == kResultOk) {
-    transaction.Commit();
-    LogEvent("copy", L"every file is in place or waits for the restart; what was moved aside goes");
+    if (transaction.Commit()) {
+      LogEvent("copy", L"every file is in place or waits for the restart; what was moved aside goes");
+      return;
+    }
+    LogWin32Failure("copy", L"recording the end of the copy's journal", GetLastError());
+    RecordFailure(kResultFileMissing);
+  }
+  const UndoResult undone = transaction.Rollback();
+  if (!LogUndo(undone, L"the copy")) {
+    // The earlier product is not wholly back: 110 would say it is.
+    ReplaceFailure(kResultFileMissing, kResultRollbackUnfinished);
     return;
   }
-  transaction.Rollback();
-  LogEvent("rollback", L"the copy was undone: every earlier file is back");
   // The earlier product was stopped for the copy: it runs again as it was.
   if (update_mode && shell.stopped_main_program()) {
     LogEvent("rollback", L"the earlier product is started again");
@@ -199,6 +266,13 @@ void CInstallProc::RunCopySteps(CShell& shell) {
 void CInstallProc::CopyProductFiles(CCopyTransaction& transaction) {
   const std::wstring source_root = extraction_folder();
   const size_t count = files_.size();
+  std::vector<std::wstring> targets;
+  for (const std::wstring& file : files_) targets.push_back(JoinPath(install_folder_, file));
+  if (!transaction.AnnounceFiles(targets)) {
+    LogWin32Failure("copy", L"writing the copy's journal", GetLastError());
+    RecordFailure(kResultFileMissing);
+    return;
+  }
   for (size_t i = 0; i < count; ++i) {
     wchar_t source[MAX_PATH] = {};
     if (PathCombineW(source, source_root.c_str(), files_[i].c_str()) == nullptr ||
