@@ -24,7 +24,7 @@ PAGE = "docs/deploying.md"
 WINGET = "packaging/winget"
 MANIFEST = f"{WINGET}/Norvale.VantaSecurity.installer.yaml.in"
 
-NEW_ENTRY = """- code: 119
+NEW_ENTRY = """- code: 199
   name: kResultDriftProbe
   meaning: a code added for this test
   path: silent
@@ -69,13 +69,13 @@ def run_manifest_check(root):
 CASES = [
     ("untouched copy", [], True, True),
     ("enumerator added by hand inside the generated block",
-     [edit(HEADER, r"^  // END exit codes", "  kResultDriftProbe = 119,\n  // END exit codes")],
+     [edit(HEADER, r"^  // END exit codes", "  kResultDriftProbe = 199,\n  // END exit codes")],
      False, False),
     ("enumerator added by hand after the generated block",
-     [edit(HEADER, r"^  // END exit codes\n", "  // END exit codes\n  kResultDriftProbe = 119,\n")],
+     [edit(HEADER, r"^  // END exit codes\n", "  // END exit codes\n  kResultDriftProbe = 199,\n")],
      False, False),
     ("value of a code changed in the header",
-     [edit(HEADER, r"kResultNoDiskSpace = 111,", "kResultNoDiskSpace = 119,")], False, False),
+     [edit(HEADER, r"kResultNoDiskSpace = 111,", "kResultNoDiskSpace = 199,")], False, False),
     ("code added to the table only", [add_table_entry], False, True),
     ("code added to the table and written into all three places",
      [add_table_entry, write_blocks], True, True),
@@ -127,8 +127,8 @@ def main():
                 header = (root / HEADER).read_text(encoding="utf-8")
                 page = (root / PAGE).read_text(encoding="utf-8")
                 manifest = (root / MANIFEST).read_text(encoding="utf-8")
-                if ("kResultDriftProbe = 119," not in header or "| 119 |" not in page or
-                        "InstallerReturnCode: 119 " not in manifest):
+                if ("kResultDriftProbe = 199," not in header or "| 199 |" not in page or
+                        "InstallerReturnCode: 199 " not in manifest):
                     failures.append(f"{what}: the new code did not reach every place")
     for f in failures:
         print(f"drift: {f}", file=sys.stderr)
