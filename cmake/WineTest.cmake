@@ -17,6 +17,14 @@ if(EXISTS ${NORVALE_TEST_COSTS})
   endforeach()
 endif()
 
+# Gives a test registered with add_test() its measured cost, in the folder
+# that registered it.
+function(norvale_test_cost name)
+  if(DEFINED NORVALE_COST_${name})
+    set_tests_properties(${name} PROPERTIES COST ${NORVALE_COST_${name}})
+  endif()
+endfunction()
+
 # norvale_add_test(name SOURCES ... [LIBS ...] [RC file.rc] [DISPLAY] [WIN32]
 #                  [TIMEOUT seconds] [ARGS ...] [DEPENDS targets...]
 #                  [SETUP script] [TEARDOWN script])
