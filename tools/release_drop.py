@@ -34,6 +34,10 @@ MAX_PATH = 260
 # name cannot hold; a backslash is legal on the build machine but would turn
 # into a folder separator on Windows.
 FORBIDDEN = set('<>:"|?*\\[]') | {chr(c) for c in range(32)} | {"\x7f"}
+# Names Windows keeps for devices: "CON" or "con.txt" opens the console, not
+# a file, in any folder and in any case.
+RESERVED = ({"CON", "PRN", "AUX", "NUL"} | {"COM%d" % n for n in range(1, 10)}
+            | {"LPT%d" % n for n in range(1, 10)})
 MACHINES = {0x14C: "x86", 0x8664: "x64"}
 VERSION = re.compile(r"^(\d+)\.(\d+)\.(\d+)\.(\d+)$")
 
@@ -146,6 +150,8 @@ def name_problems(files):
                                       "cannot carry" % ", ".join(repr(c) for c in bad)))
             elif part.endswith((" ", ".")):
                 problems.append((rel, "name ends in a space or a dot, which Windows drops"))
+            elif part.split(".", 1)[0].rstrip(" ").upper() in RESERVED:
+                problems.append((rel, "%s is a name Windows reserves for a device" % part))
         # A folder named twice in different case is one folder on Windows.
         parts = rel.split("\\")
         for depth in range(1, len(parts) + 1):

@@ -73,6 +73,15 @@ ROWS = [
      [r"^readme\.txt: differs from README\.TXT only in case$"]),
     ("folders differing only in case", lambda d: add(d, "Help\\extra.htm"), VERSION,
      [r"^Help\\extra\.htm: differs from help only in case$"]),
+    # A device name with or without extensions, in any case, as a file or a
+    # folder; names that only begin like one are ordinary files.
+    ("names Windows reserves for devices",
+     lambda d: [add(d, rel) for rel in ("help\\Aux.htm", "lpt1\\readme.txt", "help\\nul.tar.gz",
+                                        "help\\Console.htm", "help\\COM10.htm", "help\\prn1.htm")],
+     VERSION,
+     [r"^help\\Aux\.htm: Aux\.htm is a name Windows reserves for a device$",
+      r"^lpt1\\readme\.txt: lpt1 is a name Windows reserves for a device$",
+      r"^help\\nul\.tar\.gz: nul\.tar\.gz is a name Windows reserves for a device$"]),
     ("a character the manifest cannot hold", lambda d: add(d, "config\\a[1].ini"), VERSION,
      [r"^config\\a\[1\]\.ini: name holds '\[', '\]'"]),
 ]
