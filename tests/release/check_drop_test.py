@@ -7,6 +7,7 @@ Usage: check_drop_test.py RELEASE_DROP PRODUCTFILES VXSIGN KEYS STAGING VERSION_
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -48,6 +49,19 @@ def strip_signature(drop, rel):
     replace(drop, rel, data[:-664])
 
 
+def restamp(drop, rel, version):
+    # Another file version in the image's fixed version block, signed anew
+    # with the maker's keys: only the version differs from the build's file.
+    data = bytearray(read(drop, rel)[:-664])
+    at = data.find(struct.pack("<I", 0xFEEF04BD))
+    assert at >= 0, rel + " has no fixed version block"
+    parts = [int(p) for p in version.split(".")]
+    struct.pack_into("<II", data, at + 8, parts[0] << 16 | parts[1], parts[2] << 16 | parts[3])
+    replace(drop, rel, bytes(data))
+    subprocess.run([vxsign, "sign", "--keys", keys, "--carrier", "block", path(drop, rel)],
+                   check=True, capture_output=True)
+
+
 LONG = "help\\" + "a" * 210 + ".htm"
 # (name, change to the copy, version given, patterns every problem line must
 # match, each pattern matched by at least one line)
@@ -63,6 +77,12 @@ ROWS = [
     ("main program's version is not the release's", lambda d: None, NEWER,
      [r"^VIRiziRozo\.exe: version %s is not the release's %s$"
       % (re.escape(VERSION), re.escape(NEWER))]),
+    # The same rule seen from the folder's side: its main program carries
+    # another version than the one the release is made for.
+    ("main program built at another version",
+     lambda d: restamp(d, "VIRiziRozo.exe", OLDER), VERSION,
+     [r"^VIRiziRozo\.exe: version %s is not the release's %s$"
+      % (re.escape(OLDER), re.escape(VERSION))]),
     ("files newer than the release", lambda d: None, OLDER,
      [r"^VIRiziRozo\.exe: version %s is not the release's" % re.escape(VERSION),
       r"^safemon\\NorvaleTray\.exe: version %s is newer than the release" % re.escape(VERSION),
