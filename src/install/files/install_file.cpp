@@ -60,7 +60,8 @@ RebootFlags& ProcessRebootFlags() {
 }
 
 bool IsNeverMovedAside(const std::wstring& target) {
-  return ContainsNoCase(target, L"safemon.dll") || ContainsNoCase(target, product_file::kUsbGuardLibrary) ||
+  return ContainsNoCase(target, L"safemon.dll") ||
+         ContainsNoCase(target, product_file::kUsbGuardLibrary) ||
          ContainsNoCase(target, product_file::kUsbGuardLibrary64);
 }
 

@@ -41,7 +41,8 @@ void CShell::CloseRunningProduct() {
   // Whatever ends it below (its window's close or the kill), the product was
   // running and is to run again should the update be undone.
   DWORD main_program = 0;
-  stopped_main_program_ = stopped_main_program_ || FindProcessId(product_file::kMainProgram, main_program);
+  stopped_main_program_ =
+      stopped_main_program_ || FindProcessId(product_file::kMainProgram, main_program);
   // The tray closes itself and its windows in every session when asked; what
   // follows only deals with what did not listen.
   bool asked = false;
