@@ -34,6 +34,10 @@ MAX_PATH = 260
 # name cannot hold; a backslash is legal on the build machine but would turn
 # into a folder separator on Windows.
 FORBIDDEN = set('<>:"|?*\\[]') | {chr(c) for c in range(32)} | {"\x7f"}
+# Names Windows keeps for devices: "CON" or "con.txt" opens the console, not
+# a file, in any folder and in any case.
+RESERVED = ({"CON", "PRN", "AUX", "NUL"} | {"COM%d" % n for n in range(1, 10)}
+            | {"LPT%d" % n for n in range(1, 10)})
 MACHINES = {0x14C: "x86", 0x8664: "x64"}
 VERSION = re.compile(r"^(\d+)\.(\d+)\.(\d+)\.(\d+)$")
 
@@ -131,6 +135,15 @@ def drop_files(drop):
     return files, problems
 
 
+def drop_folders(files):
+    """Every folder that holds a file, as a relative path with backslashes."""
+    folders = set()
+    for rel in files:
+        parts = rel.split("\\")[:-1]
+        folders.update("\\".join(parts[:depth]) for depth in range(1, len(parts) + 1))
+    return sorted(folders)
+
+
 def name_problems(files):
     problems = []
     longest = MAX_PATH - 1 - len(DEFAULT_INSTALL_FOLDER)
@@ -146,6 +159,8 @@ def name_problems(files):
                                       "cannot carry" % ", ".join(repr(c) for c in bad)))
             elif part.endswith((" ", ".")):
                 problems.append((rel, "name ends in a space or a dot, which Windows drops"))
+            elif part.split(".", 1)[0].rstrip(" ").upper() in RESERVED:
+                problems.append((rel, "%s is a name Windows reserves for a device" % part))
         # A folder named twice in different case is one folder on Windows.
         parts = rel.split("\\")
         for depth in range(1, len(parts) + 1):
@@ -161,11 +176,16 @@ def product_table(tool):
     result = subprocess.run([tool], capture_output=True, text=True)
     if result.returncode != 0:
         raise RuntimeError("%s failed: %s" % (tool, result.stderr.strip()))
-    rows = [line.split(" ", 1) for line in result.stdout.splitlines() if line]
-    main = [rel for kind, rel in rows if kind == "main"]
+    main, table = [], []
+    for line in result.stdout.splitlines():
+        if line.startswith("main "):
+            main.append(line.split(" ", 1)[1])
+        elif line:
+            machine, presence, rel = line.split(" ", 2)
+            table.append((machine, presence == "optional", rel))
     if len(main) != 1:
         raise RuntimeError("%s names no single main program" % tool)
-    return main[0], [row for row in rows if row[0] != "main"]
+    return main[0], table
 
 
 def check(args):
@@ -186,11 +206,23 @@ def check(args):
         if image.machine is not None:
             images[rel] = image
 
+    folders = {rel.lower(): rel for rel in drop_folders(files)}
     main_program, table = product_table(args.productfiles)
-    for machine, rel in table:
+    for machine, optional, rel in table:
         actual = by_lower.get(rel.lower())
-        if actual is None:
-            problems.append((rel, "missing; the installer needs it"))
+        folder = folders.get(rel.lower())
+        if machine == "folder":
+            if folder is None and actual is not None:
+                problems.append((actual, "is a file; the installer names a folder here"))
+            elif folder is None:
+                problems.append((rel, "missing; the installer needs this folder"))
+        elif actual is None and folder is not None:
+            problems.append((folder, "is a folder; the installer names a file here"))
+        elif actual is None:
+            if not optional:
+                problems.append((rel, "missing; the installer needs it"))
+        elif machine == "data":
+            pass
         elif actual not in images:
             problems.append((actual, "is not a program or library"))
         elif MACHINES.get(images[actual].machine) != machine:

@@ -32,7 +32,7 @@ struct CNorvaleUtilExportFuncs {
   static constexpr const wchar_t* kFileName = product_file::kUtilLibrary;
 };
 struct CNorvaleConfExportFuncs {
-  static constexpr wchar_t kFileName[] = L"NorvaleConf.dll";
+  static constexpr const wchar_t* kFileName = product_file::kConfLibrary;
 };
 
 template <typename Exports>

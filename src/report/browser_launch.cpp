@@ -8,6 +8,7 @@
 #include "common/reg_key.h"
 #include "common/unique_handle.h"
 #include "common/wstr.h"
+#include "productlib/product_files.h"
 #include "productlib/trusted_files.h"
 #include "report/report_urls.h"
 
@@ -131,7 +132,7 @@ std::wstring DownloadPageUrl(const std::wstring& language, const std::wstring& c
 
 void OpenDownloadPage() {
   if (ProductFolder().empty()) return;
-  std::wstring ini = JoinPath(ProductFolder(), L"config.ini");
+  std::wstring ini = JoinPath(ProductFolder(), product_file::kProductConfig);
   wchar_t language[128] = {}, channel[128] = {};
   GetPrivateProfileStringW(L"UI", L"language", L"", language, 128, ini.c_str());
   GetPrivateProfileStringW(L"UI", L"channel", L"", channel, 128, ini.c_str());

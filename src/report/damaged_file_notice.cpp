@@ -6,6 +6,7 @@
 #include "common/reg_key.h"
 #include "common/wstr.h"
 #include "config/installer_config.h"
+#include "productlib/product_files.h"
 #include "productlib/trusted_files.h"
 #include "report/browser_launch.h"
 #include "report/report_result.h"
@@ -15,7 +16,7 @@ namespace norvale {
 std::wstring DamagedFileNoticeLanguage(const std::vector<std::wstring>& folders) {
   for (const auto& folder : folders) {
     if (folder.empty()) continue;
-    std::wstring ini = JoinPath(folder, L"config.ini");
+    std::wstring ini = JoinPath(folder, product_file::kProductConfig);
     if (!IsFile(ini)) continue;
     wchar_t language[64] = {};
     GetPrivateProfileStringW(L"UI", L"language", L"en", language, 64, ini.c_str());

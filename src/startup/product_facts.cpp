@@ -60,7 +60,7 @@ void ReadVersionBlock(const std::wstring& folder, ProductInfo* info) {
 
 void ReadProductConfig(const std::wstring& folder, ProductInfo* info) {
   if (folder.empty()) return;
-  std::wstring ini = JoinPath(folder, L"config.ini");
+  std::wstring ini = JoinPath(folder, product_file::kProductConfig);
   if (GetFileAttributesW(ini.c_str()) == INVALID_FILE_ATTRIBUTES) return;
   std::vector<wchar_t> value(kIniValueMax + 1);
   GetPrivateProfileStringW(L"UI", L"language", L"en", value.data(), kIniValueMax, ini.c_str());

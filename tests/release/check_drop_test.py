@@ -7,6 +7,7 @@ Usage: check_drop_test.py RELEASE_DROP PRODUCTFILES VXSIGN KEYS STAGING VERSION_
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -48,6 +49,19 @@ def strip_signature(drop, rel):
     replace(drop, rel, data[:-664])
 
 
+def restamp(drop, rel, version):
+    # Another file version in the image's fixed version block, signed anew
+    # with the maker's keys: only the version differs from the build's file.
+    data = bytearray(read(drop, rel)[:-664])
+    at = data.find(struct.pack("<I", 0xFEEF04BD))
+    assert at >= 0, rel + " has no fixed version block"
+    parts = [int(p) for p in version.split(".")]
+    struct.pack_into("<II", data, at + 8, parts[0] << 16 | parts[1], parts[2] << 16 | parts[3])
+    replace(drop, rel, bytes(data))
+    subprocess.run([vxsign, "sign", "--keys", keys, "--carrier", "block", path(drop, rel)],
+                   check=True, capture_output=True)
+
+
 LONG = "help\\" + "a" * 210 + ".htm"
 # (name, change to the copy, version given, patterns every problem line must
 # match, each pattern matched by at least one line)
@@ -63,6 +77,12 @@ ROWS = [
     ("main program's version is not the release's", lambda d: None, NEWER,
      [r"^VIRiziRozo\.exe: version %s is not the release's %s$"
       % (re.escape(VERSION), re.escape(NEWER))]),
+    # The same rule seen from the folder's side: its main program carries
+    # another version than the one the release is made for.
+    ("main program built at another version",
+     lambda d: restamp(d, "VIRiziRozo.exe", OLDER), VERSION,
+     [r"^VIRiziRozo\.exe: version %s is not the release's %s$"
+      % (re.escape(OLDER), re.escape(VERSION))]),
     ("files newer than the release", lambda d: None, OLDER,
      [r"^VIRiziRozo\.exe: version %s is not the release's" % re.escape(VERSION),
       r"^safemon\\NorvaleTray\.exe: version %s is newer than the release" % re.escape(VERSION),
@@ -73,6 +93,34 @@ ROWS = [
      [r"^readme\.txt: differs from README\.TXT only in case$"]),
     ("folders differing only in case", lambda d: add(d, "Help\\extra.htm"), VERSION,
      [r"^Help\\extra\.htm: differs from help only in case$"]),
+    # A device name with or without extensions, in any case, as a file or a
+    # folder; names that only begin like one are ordinary files.
+    ("names Windows reserves for devices",
+     lambda d: [add(d, rel) for rel in ("help\\Aux.htm", "lpt1\\readme.txt", "help\\nul.tar.gz",
+                                        "help\\Console.htm", "help\\COM10.htm", "help\\prn1.htm")],
+     VERSION,
+     [r"^help\\Aux\.htm: Aux\.htm is a name Windows reserves for a device$",
+      r"^lpt1\\readme\.txt: lpt1 is a name Windows reserves for a device$",
+      r"^help\\nul\.tar\.gz: nul\.tar\.gz is a name Windows reserves for a device$"]),
+    # Files the installer uses only when present may be absent (Quillnote.exe),
+    # never present in the wrong form.
+    ("optional files in the wrong form",
+     lambda d: (os.remove(path(d, "Quillnote.exe")),
+                replace(d, "Mendbolt.exe", read(d, "MenuEx64.dll")),
+                add(d, "NorvaleConf.dll", b"not a library"),
+                add(d, "config.ini\\stray.ini")),
+     VERSION,
+     [r"^Mendbolt\.exe: is built for x64; its place wants x86$",
+      r"^NorvaleConf\.dll: is not a program or library$",
+      r"^config\.ini: is a folder; the installer names a file here$"]),
+    ("the extension folder missing",
+     lambda d: shutil.rmtree(path(d, "safemon\\webprotection_firefox")), VERSION,
+     [r"^safemon\\webprotection_firefox: missing; the installer needs this folder$"]),
+    ("a file where the extension folder belongs",
+     lambda d: (shutil.rmtree(path(d, "safemon\\webprotection_firefox")),
+                add(d, "safemon\\webprotection_firefox")),
+     VERSION,
+     [r"^safemon\\webprotection_firefox: is a file; the installer names a folder here$"]),
     ("a character the manifest cannot hold", lambda d: add(d, "config\\a[1].ini"), VERSION,
      [r"^config\\a\[1\]\.ini: name holds '\[', '\]'"]),
 ]

@@ -1,5 +1,6 @@
 // Prints "main <relative path>" for the program whose version is the
-// product's, then one "<machine> <relative path>" line per file of the
+// product's, then one "<machine> <required|optional> <relative path>" line
+// per entry (machine: x86, x64, data or folder) of the
 // installer's product file table, paths with backslashes as the installer
 // writes them.
 #include <cstdio>
@@ -19,6 +20,16 @@ bool ToAscii(const wchar_t* text, std::string* out) {
   return true;
 }
 
+const char* MachineName(norvale::FileMachine machine) {
+  switch (machine) {
+    case norvale::FileMachine::kX64: return "x64";
+    case norvale::FileMachine::kData: return "data";
+    case norvale::FileMachine::kFolder: return "folder";
+    case norvale::FileMachine::kX86: break;
+  }
+  return "x86";
+}
+
 }  // namespace
 
 int main() {
@@ -34,8 +45,9 @@ int main() {
       std::fprintf(stderr, "productfiles: a name in the table is not ASCII\n");
       return 1;
     }
-    const char* machine = file.machine == norvale::FileMachine::kX64 ? "x64" : "x86";
-    std::printf("%s %s\n", machine, path.c_str());
+    std::printf("%s %s %s\n", MachineName(file.machine),
+                file.presence == norvale::FilePresence::kOptional ? "optional" : "required",
+                path.c_str());
   }
   return 0;
 }

@@ -156,7 +156,7 @@ bool RegisterFirefoxProtection(const std::wstring& folder) {
     return false;
   // The folder written is the one checked: a shorter name checked in its
   // place would let the written path overrun.
-  std::wstring extension = ComponentPath(folder, L"safemon\\webprotection_firefox");
+  std::wstring extension = ComponentPath(folder, product_file::kFirefoxExtensionFolder);
   if (extension.empty()) return false;
   RegKey extensions;
   if (extensions.Create(HKEY_LOCAL_MACHINE, kFirefoxExtensionsKey, KEY_SET_VALUE) !=

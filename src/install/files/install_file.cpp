@@ -6,6 +6,7 @@
 #include "common/wstr.h"
 #include "install/files/file_compare.h"
 #include "install/files/work_folder.h"
+#include "productlib/product_files.h"
 
 namespace norvale {
 namespace {
@@ -59,8 +60,9 @@ RebootFlags& ProcessRebootFlags() {
 }
 
 bool IsNeverMovedAside(const std::wstring& target) {
-  return ContainsNoCase(target, L"safemon.dll") || ContainsNoCase(target, L"Norvaleudiskguard.dll") ||
-         ContainsNoCase(target, L"Norvaleudiskguard64.dll");
+  return ContainsNoCase(target, L"safemon.dll") ||
+         ContainsNoCase(target, product_file::kUsbGuardLibrary) ||
+         ContainsNoCase(target, product_file::kUsbGuardLibrary64);
 }
 
 bool InstallFile(const wchar_t* source_path, const wchar_t* target_path, RebootFlags& flags) {

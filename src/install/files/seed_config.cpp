@@ -10,6 +10,7 @@
 #include "common/unique_handle.h"
 #include "common/wstr.h"
 #include "install/files/work_folder.h"
+#include "productlib/product_files.h"
 
 namespace norvale {
 namespace {
@@ -33,19 +34,18 @@ struct IniValue {
   std::wstring value;
 };
 
-// One seeded file: its folder below the install folder (empty: the install
-// folder itself), its name and the values written into it in this order.
+// One seeded file: its path below the install folder and the values written
+// into it in this order.
 struct SeedFileRow {
-  const wchar_t* folder;
-  const wchar_t* name;
+  const wchar_t* path;
   std::vector<IniValue> values;
 };
 
 std::vector<SeedFileRow> SeedFiles(const SeedValues& values) {
   return {
-      {L"", L"config.ini", {{L"UI", L"language", values.language}, {L"UI", L"title", values.title}}},
-      {L"i18n",
-       L"i18n.ini",
+      {product_file::kProductConfig,
+       {{L"UI", L"language", values.language}, {L"UI", L"title", values.title}}},
+      {product_file::kLanguageConfig,
        {{L"Main", L"Language", values.language},
         {L"Main", L"DefaultLanguage", L"en"},
         // Microsoft JhengHei and MingLiU: the traditional Chinese faces first.
@@ -55,19 +55,25 @@ std::vector<SeedFileRow> SeedFiles(const SeedValues& values) {
         {L"Font", L"Size2", L"-12"},
         {L"Font", L"Name3", L"\u7D30\u660E\u9AD4"},
         {L"Font", L"Size3", L"-12"}}},
-      {L"softmgr",
-       L"AdvUtils.ini",
+      {product_file::kSoftMgrConfig,
        {{L"qurl", L"lang", values.language}, {L"qurl", L"default_lang", L"en"}}},
   };
+}
+
+// The folder that holds the seeded file: the install folder itself for a
+// file at its top.
+std::wstring SeedFolder(const std::wstring& install_folder, const SeedFileRow& row) {
+  std::wstring below = FolderOf(row.path);
+  return below.empty() ? install_folder : JoinPath(install_folder, below);
 }
 
 // Creates the file's folder, starts the file when it must and writes its values.
 bool SeedFile(const std::wstring& install_folder, const SeedFileRow& row,
               bool previous_installation) {
   // The seeds come before the first product file, so the folders may be new.
-  std::wstring folder = row.folder[0] ? JoinPath(install_folder, row.folder) : install_folder;
+  std::wstring folder = SeedFolder(install_folder, row);
   bool ok = CreateFolderTree(folder);
-  std::wstring path = JoinPath(folder, row.name);
+  std::wstring path = JoinPath(folder, FileNameOf(row.path));
   ok &= PrepareIniFile(path, previous_installation);
   for (const IniValue& value : row.values)
     ok &= WriteValue(path, value.section, value.key, value.value);
@@ -76,7 +82,7 @@ bool SeedFile(const std::wstring& install_folder, const SeedFileRow& row,
 
 // An update keeps the channel the product already has.
 bool SeedChannel(const SeedValues& values) {
-  std::wstring path = JoinPath(values.install_folder, L"config.ini");
+  std::wstring path = JoinPath(values.install_folder, product_file::kProductConfig);
   if (values.previous_installation) {
     wchar_t channel[kChannelBufferChars] = {};
     GetPrivateProfileStringW(L"UI", L"channel", L"", channel, kChannelBufferChars, path.c_str());
@@ -99,8 +105,7 @@ bool CreateUnicodeIniFile(const std::wstring& path) {
 std::vector<std::wstring> SeedFilePaths(const std::wstring& install_folder) {
   std::vector<std::wstring> paths;
   for (const SeedFileRow& row : SeedFiles(SeedValues())) {
-    std::wstring folder = row.folder[0] ? JoinPath(install_folder, row.folder) : install_folder;
-    paths.push_back(JoinPath(folder, row.name));
+    paths.push_back(JoinPath(SeedFolder(install_folder, row), FileNameOf(row.path)));
   }
   return paths;
 }

@@ -61,7 +61,8 @@ void RegisterMainProgram(const std::wstring& install_folder, bool update_mode,
   }
   SetAppPath(install_folder, product_file::kMainProgram);
   SetAppPath(install_folder, product_file::kLegacyTrayProgram);
-  WriteAppPath(L"Norvalesafe.exe", install_folder + L"\\VIRiziRozo.exe", install_folder);
+  WriteAppPath(product_file::kMainProgramAlias,
+               install_folder + L"\\" + product_file::kMainProgram, install_folder);
   if (!os.Is64BitWindows()) SetDword(kSelfProtection, L"i18n", 1);
 
   RegKey product;

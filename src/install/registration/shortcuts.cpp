@@ -93,7 +93,7 @@ void WriteUninstallEntry(const std::wstring& install_folder, const UninstallText
                  os.wow64 ? RegView::k32 : RegView::kDefault) != ERROR_SUCCESS)
     return;
   WriteText(key, L"Edition", L"Professional");
-  WriteText(key, L"DisplayIcon", install_folder + L"\\VIRiziRozo.exe");
+  WriteText(key, L"DisplayIcon", install_folder + L"\\" + product_file::kMainProgram);
   // A command line, quoted: Windows reads an unquoted path with blanks word by
   // word, and would start "C:\Apps\Vanta.exe" for "C:\Apps\Vanta Security\...".
   WriteText(key, L"UninstallString",
@@ -109,7 +109,7 @@ void CreateShortcutsAndUninstallEntry(const std::wstring& install_folder, CShell
                                       const OsFacts& os) {
   ScopedCom com;
   const InstallerConfig& config = Config();
-  const std::wstring main_program = install_folder + L"\\VIRiziRozo.exe";
+  const std::wstring main_program = install_folder + L"\\" + product_file::kMainProgram;
   const std::wstring link_name = config.GetText(L"lnk1");
 
   const std::wstring programs = SpecialFolder(CSIDL_COMMON_PROGRAMS | CSIDL_FLAG_CREATE);

@@ -7,6 +7,7 @@
 #include "install/script/find_window.h"
 #include "install/script/process_lookup.h"
 #include "install/script/script_engine.h"
+#include "productlib/product_files.h"
 #include "trayipc/tray_connection.h"
 
 namespace norvale {
@@ -40,7 +41,8 @@ void CShell::CloseRunningProduct() {
   // Whatever ends it below (its window's close or the kill), the product was
   // running and is to run again should the update be undone.
   DWORD main_program = 0;
-  stopped_main_program_ = stopped_main_program_ || FindProcessId(L"VIRiziRozo.exe", main_program);
+  stopped_main_program_ =
+      stopped_main_program_ || FindProcessId(product_file::kMainProgram, main_program);
   // The tray closes itself and its windows in every session when asked; what
   // follows only deals with what did not listen.
   bool asked = false;
@@ -48,7 +50,7 @@ void CShell::CloseRunningProduct() {
     RequestTrayExit();
     asked = true;
   }
-  KillIfRunning(L"Mendbolt.exe");
+  KillIfRunning(product_file::kRepairProgram);
   for (const CloseRow& row : kWindowsToClose) {
     if (HWND window = FindWindowByClass(row.window_class)) {
       PostMessageW(window, WM_CLOSE, 0, row.lparam);
@@ -58,7 +60,7 @@ void CShell::CloseRunningProduct() {
   // The second the product gets to close by itself; nothing to wait for when
   // nothing was asked (a fresh install, or a product that is not running).
   if (asked) Sleep(1000);
-  bool killed = KillIfRunning(L"VIRiziRozo.exe");
+  bool killed = KillIfRunning(product_file::kMainProgram);
   // The tray is about to be killed: its icon would stay behind as a dead one.
   if (HWND tray = FindWindowByClass(kTrayWindowClass)) {
     NOTIFYICONDATAW icon = {};
