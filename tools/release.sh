@@ -73,9 +73,6 @@ launcher=()
 if command -v ccache >/dev/null; then
   export CCACHE_DIR=${CCACHE_DIR:-${NORVALE_DEPS_CACHE:-/var/cache/norvale-installer}/ccache}
   export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$top} CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G} CCACHE_NOHASHDIR=1
-  # The maps name this build's folders but give every folder the same names
-  # in the objects: a release in a new folder takes the objects of another.
-  export CCACHE_IGNOREOPTIONS='-ffile-prefix-map=*'
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S "$top" -B "$build" -DNORVALE_DEPS_DIR="$deps" "${launcher[@]}" "${options[@]}" >/dev/null
