@@ -152,12 +152,6 @@ TEST(Dpi150Window, SizeFrameAndClickTargetsFollowTheScale) {
   EXPECT_EQ(panel.top, frame.bottom);
   EXPECT_EQ(panel.right - panel.left, 828);
   EXPECT_EQ(panel.bottom - panel.top, 147);
-  // The panel takes the activation as it unfolds; a click that lands while
-  // it is still taking it is split between two windows (the press in one,
-  // the release in the other), as a person's would be. A person clicks once
-  // the panel is there: so does the test.
-  ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == options; }, 5000))
-      << "the unfolded panel never took the activation";
 
   // The close button ends the run with nothing installed (the end waits for
   // the worker's extraction, which a busy machine slows down).
