@@ -55,14 +55,12 @@ NtSetInformationFileFn NtSetInformation() {
   return nt_set;
 }
 
-}  // namespace
-
-namespace {
 GetFinalPathFn FinalPathCall() {
   static const GetFinalPathFn get_final =
       Lookup<GetFinalPathFn>(L"kernel32.dll", "GetFinalPathNameByHandleW");
   return get_final;
 }
+
 }  // namespace
 
 bool FinalPathsKnown() { return FinalPathCall() != nullptr; }
@@ -110,6 +108,7 @@ bool ListFolderThroughHandle(HANDLE folder, std::vector<std::wstring>* names) {
                               kFileBothDirectoryInformation, FALSE, nullptr, restart);
     if (status == kStatusNoMoreFiles) return true;
     if (status < 0) return false;
+    if (io.information == 0) return true;  // nothing was written: nothing more to read
     for (const BYTE* at = buffer;;) {
       const auto* entry = reinterpret_cast<const BothDirectoryEntry*>(at);
       std::wstring name(entry->file_name, entry->file_name_length / sizeof(WCHAR));
