@@ -1,7 +1,7 @@
 // Validates each CycloneDX JSON file against the schema of the CycloneDX version
 // it declares; prints the schema's complaints and exits 1 on any.
 const fs = require('fs');
-const { Spec, Validation } = require('@cyclonedx/cyclonedx-library');
+const { Validation } = require('@cyclonedx/cyclonedx-library');
 
 async function main(files) {
   let failed = false;
