@@ -80,3 +80,27 @@ function(norvale_add_test name)
     set_tests_properties(${_test_name} PROPERTIES ENVIRONMENT "${_env}")
   endif()
 endfunction()
+
+# norvale_add_test_pieces(name prefix <norvale_add_test options> PIECES "piece|gtest filter" ...)
+#   (PIECES last: it takes every argument after it)
+#   One program as several ctest entries, each in a prefix of its own named
+#   <prefix>_<piece>, so that the pieces run side by side; a last entry
+#   <prefix>_rest takes whatever no piece names, so no test is ever left out.
+function(norvale_add_test_pieces name prefix)
+  cmake_parse_arguments(P "" "" "PIECES" ${ARGN})
+  set(_named)
+  foreach(piece IN LISTS P_PIECES ITEMS "rest|")
+    string(FIND "${piece}" "|" _bar)
+    string(SUBSTRING "${piece}" 0 ${_bar} _piece_name)
+    math(EXPR _after "${_bar} + 1")
+    string(SUBSTRING "${piece}" ${_after} -1 _filter)
+    if(_piece_name STREQUAL "rest")
+      list(JOIN _named ":" _filter)
+      set(_filter "-${_filter}")
+    else()
+      list(APPEND _named ${_filter})
+    endif()
+    norvale_add_test(${name} ${P_UNPARSED_ARGUMENTS}
+      ARGS --gtest_filter=${_filter} PREFIX_NAME ${prefix}_${_piece_name})
+  endforeach()
+endfunction()
