@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "common/install_log.h"
+#include "common/wstr.h"
 #include "install/script/find_window.h"
 #include "install/script/process_lookup.h"
 #include "install/script/script_engine.h"
@@ -30,9 +32,14 @@ constexpr CloseRow kWindowsToClose[] = {
     {L"VXNorvalePanterraSweepwell", 0},
 };
 
+// A program still running when its turn comes is ended, and the log says so:
+// a product that did not close in its second is worth knowing about.
 bool KillIfRunning(const wchar_t* program) {
   DWORD pid = 0;
-  return FindProcessId(program, pid) && KillProcess(pid);
+  if (!FindProcessId(program, pid)) return false;
+  const bool killed = KillProcess(pid);
+  LogEvent("script", FormatW(L"%s still running: %s", program, killed ? L"ended" : L"could not end it"));
+  return killed;
 }
 
 }  // namespace
@@ -54,6 +61,7 @@ void CShell::CloseRunningProduct() {
   for (const CloseRow& row : kWindowsToClose) {
     if (HWND window = FindWindowByClass(row.window_class)) {
       PostMessageW(window, WM_CLOSE, 0, row.lparam);
+      LogEvent("script", FormatW(L"window %s asked to close", row.window_class));
       asked = true;
     }
   }

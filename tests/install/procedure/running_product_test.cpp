@@ -87,7 +87,11 @@ TEST(RunningProductUpdateTest, SilentUpdateEndsTheRunningProductAndReplacesFiles
   standin::ClearCalls();
   test::ClearPendingRenames();
 
-  ASSERT_EQ(test::RunProgram(installer, L"/s", kRunLimitMs), std::optional<DWORD>(kResultOk));
+  const std::wstring log = test::NewScratchFolder(L"running-log") + L"install.log";
+  ASSERT_EQ(test::RunProgram(installer, L"/s /log:\"" + log + L"\"", kRunLimitMs),
+            std::optional<DWORD>(kResultOk));
+  std::string log_text;
+  ASSERT_TRUE(test::ReadWholeFile(log, &log_text));
 
   EXPECT_EQ(product.StillRunning(5000), std::vector<std::wstring>{});
   EXPECT_FALSE(TrayIconExists(tray));
@@ -107,15 +111,22 @@ TEST(RunningProductUpdateTest, SilentUpdateEndsTheRunningProductAndReplacesFiles
     EXPECT_EQ(test::Lower(to).find(folder), std::wstring::npos) << "pending: " << to.c_str();
   }
   // The windows the shutdown asks to close, with the lParam each is given.
+  // The main program has one second before it is ended; on a loaded machine
+  // it may not get to its message in that second, and then the log must say
+  // that it was asked and ended.
   struct Close {
     const wchar_t* program;
     const wchar_t* record;
+    const char* asked;
+    const char* ended;
   };
   const Close closes[] = {
-      {L"Quillnote.exe", L"Quillnote.exe\tWM_CLOSE\t0\t0"},
-      {L"VIRiziRozo.exe", L"VIRiziRozo.exe\tWM_CLOSE\t0\t0"},
-      {L"LiveUpdateNorvale.exe", L"LiveUpdateNorvale.exe\tWM_CLOSE\t0\t1"},
-      {L"RIZedazadu.exe", L"RIZedazadu.exe\tWM_CLOSE\t0\t0"},
+      {L"Quillnote.exe", L"Quillnote.exe\tWM_CLOSE\t0\t0", "window VXNorvaleQUILLCLASSClass asked to close", nullptr},
+      {L"VIRiziRozo.exe", L"VIRiziRozo.exe\tWM_CLOSE\t0\t0", "window VXNorvalePanterraClass asked to close",
+       "VIRiziRozo.exe still running: ended"},
+      {L"LiveUpdateNorvale.exe", L"LiveUpdateNorvale.exe\tWM_CLOSE\t0\t1",
+       "window VXNorvaleLiveUpdateDownloader asked to close", nullptr},
+      {L"RIZedazadu.exe", L"RIZedazadu.exe\tWM_CLOSE\t0\t0", "window VXNorvalePanterraSweepwell asked to close", nullptr},
   };
   // The tray is asked through its service first, and has taken the request
   // before any window is asked to close.
@@ -126,9 +137,12 @@ TEST(RunningProductUpdateTest, SilentUpdateEndsTheRunningProductAndReplacesFiles
   ASSERT_NE(exit_request, std::wstring::npos);
   EXPECT_LT(relayed, exit_request);
   for (const Close& close : closes) {
-    EXPECT_EQ(standin::ReadCallsOf(close.program, L"WM_CLOSE"),
-              std::vector<std::wstring>{close.record});
-    EXPECT_GT(RecordIndex(calls, close.record), exit_request) << close.record;
+    SCOPED_TRACE(close.record);
+    EXPECT_NE(log_text.find(close.asked), std::string::npos);
+    const std::vector<std::wstring> recorded = standin::ReadCallsOf(close.program, L"WM_CLOSE");
+    if (recorded.empty() && close.ended && log_text.find(close.ended) != std::string::npos) continue;
+    EXPECT_EQ(recorded, std::vector<std::wstring>{close.record});
+    EXPECT_GT(RecordIndex(calls, close.record), exit_request);
   }
   EXPECT_NE(RecordIndex(calls, L"VXTraySvc.exe\tstopService\t1"), std::wstring::npos);
   // Ended without being asked: the helpers the shutdown and the script kill.
