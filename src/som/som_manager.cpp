@@ -390,6 +390,11 @@ bool CSomWndManager::ProcessMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM l
     case WM_LBUTTONUP:
     case WM_LBUTTONDBLCLK:
       if (msg != WM_LBUTTONUP) NoteInput(false);
+      // A press or release says where the pointer is, also when no move came
+      // before it (a tap, a tool that clicks for its user, a pointer put
+      // there without moving): whether the release counts as a click must
+      // not depend on a move message having arrived first.
+      OnMouseMove(point);
       result = 0;
       return OnButton(msg, point);
     case WM_CAPTURECHANGED:

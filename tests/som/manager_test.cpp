@@ -88,10 +88,15 @@ TEST_F(SomManagerTest, CaptureHoldsAcrossLeavingAndEndsOnButtonUp) {
     std::vector<POINT> path;  // moves between the press at (20, 20) and the release
     POINT release;
     bool command;
+    bool moved_there = true;  // a move to the button came before the press
   } rows[] = {
       {{}, {20, 20}, true},                       // an ordinary click
       {{{200, 150}}, {200, 150}, false},          // released away from the button
       {{{200, 150}, {25, 25}}, {25, 25}, true},   // moved off and back before releasing
+      // A tap, or a pointer put on the button without moving: no move message
+      // at all, and still a click.
+      {{}, {20, 20}, true, false},
+      {{}, {200, 150}, false, false},
   };
   for (const auto& row : rows) {
     CSomButton3 button;
@@ -99,7 +104,7 @@ TEST_F(SomManagerTest, CaptureHoldsAcrossLeavingAndEndsOnButtonUp) {
     button.Create(&host, 0, 0, 10, 10, 0, 0, 77, kSomVisible | kSomAutoSize);
     ASSERT_EQ(button.Width(), 22);
     host.commands.clear();
-    Mouse(host.m_hWnd, WM_MOUSEMOVE, 20, 20);
+    if (row.moved_there) Mouse(host.m_hWnd, WM_MOUSEMOVE, 20, 20);
     Mouse(host.m_hWnd, WM_LBUTTONDOWN, 20, 20);
     EXPECT_EQ(GetCapture(), host.m_hWnd);
     EXPECT_EQ(host.capture_element(), &button);
