@@ -153,20 +153,26 @@ TEST(KeyboardTest, InstallFromTheKeyboardWithTheLicenceGateHolding) {
   EXPECT_TRUE(IsDirectory(DefaultInstallFolder()));
 }
 
-// Enter after `tabs` Tabs from the start installs into the default folder.
-void ExpectEnterInstalls(int tabs) {
-  Session session = Start();
-  ASSERT_NE(session.main, nullptr) << "no main window";
-  Tabs(tabs);
-  PressKey(VK_RETURN);
+// The key just typed (`key` names it) started the install, which ends with 0
+// in the default folder.
+void ExpectInstalledBy(const Session& session, const char* key) {
   const bool started = WaitUntil([&] { return ClientHeight(session.main) == 366; }, 10000);
-  EXPECT_TRUE(started) << "Enter did not install";
+  EXPECT_TRUE(started) << key << " did not install";
   // A window left waiting would hold the test until its limit.
   if (!started) TerminateProcess(session.program.process.get(), 1);
   auto code = test::WaitForExit(session.program.process.get(), kInstallLimitMs);
   ASSERT_TRUE(code.has_value()) << "the installer did not end";
   EXPECT_EQ(*code, static_cast<DWORD>(kResultOk));
   EXPECT_TRUE(IsDirectory(DefaultInstallFolder()));
+}
+
+// Enter after `tabs` Tabs from the start installs into the default folder.
+void ExpectEnterInstalls(int tabs) {
+  Session session = Start();
+  ASSERT_NE(session.main, nullptr) << "no main window";
+  Tabs(tabs);
+  PressKey(VK_RETURN);
+  ExpectInstalledBy(session, "Enter");
 }
 
 // A person who sees the window press Enter at once: nobody brought it to
@@ -228,13 +234,7 @@ TEST(KeyboardTest, AccessKeysShowOnAltTickTheLicenceAndInstall) {
   EXPECT_TRUE(WaitUntil([&] { return LicenceBoxFace(main, box_x) == ticked; }, 3000))
       << "Alt+A did not tick the licence box again";
   test::PressChord(VK_MENU, 'I');
-  const bool started = WaitUntil([&] { return ClientHeight(main) == 366; }, 10000);
-  EXPECT_TRUE(started) << "Alt+I did not install";
-  if (!started) TerminateProcess(session.program.process.get(), 1);
-  auto code = test::WaitForExit(session.program.process.get(), kInstallLimitMs);
-  ASSERT_TRUE(code.has_value()) << "the installer did not end";
-  EXPECT_EQ(*code, static_cast<DWORD>(kResultOk));
-  EXPECT_TRUE(IsDirectory(DefaultInstallFolder()));
+  ExpectInstalledBy(session, "Alt+I");
 }
 
 TEST(KeyboardTest, EscAndAltF4CloseAndInstallNothing) {
