@@ -1,6 +1,7 @@
 // Element manager, keyboard side: the focus and its stops, Tab and Space or
-// Enter, and the focus ring that shows once the keyboard has been used (the
-// system's UISF_HIDEFOCUS state, followed through WM_UPDATEUISTATE).
+// Enter, access keys (Alt+letter), and the focus ring and access-key
+// underlines that show once the keyboard has been used (the system's
+// UISF_HIDEFOCUS and UISF_HIDEACCEL states, followed through WM_UPDATEUISTATE).
 #include "som/access_keys.h"
 #include "som/focus_ring.h"
 #include "som/keyboard_focus.h"
@@ -156,7 +157,8 @@ void CSomWndManager::ShowAccessKeys() {
 bool CSomWndManager::OnAccessKey(wchar_t typed) {
   // A hidden element keeps its key for when it shows again, but takes none now.
   std::vector<wchar_t> keys;
-  for (const CSomWnd* element : elements_) keys.push_back(element->IsVisible() ? element->access_key() : 0);
+  for (const CSomWnd* element : elements_)
+    keys.push_back(element->IsVisible() ? element->access_key() : 0);
   const int index = AccessKeyTarget(keys, typed);
   if (index == -1) return false;
   NoteInput(true);

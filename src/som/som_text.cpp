@@ -122,8 +122,8 @@ void CSomTextWnd::Paint(HDC hdc, int clip_right, int part) {
     }
     SetTextColor(hdc, colour);
     SelectObject(hdc, underlined ? underlined : font);
-    const size_t run_mark =
-        mark >= start && mark < start + run.markup.text.size() ? mark - start : AccessKeyChoice::kNoMark;
+    const bool marked_here = mark >= start && mark < start + run.markup.text.size();
+    const size_t run_mark = marked_here ? mark - start : AccessKeyChoice::kNoMark;
     DrawKeyedText(hdc, run.markup.text, &box, format, run_mark);
     if (underlined) {
       SelectObject(hdc, font);

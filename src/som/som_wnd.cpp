@@ -88,7 +88,7 @@ void CSomWnd::SetKeyMark(size_t mark) {
 }
 
 bool CSomWnd::KeyMarkShown() const {
-  return key_mark_ != static_cast<size_t>(-1) && manager_ && manager_->AccessKeysShown();
+  return key_mark_ != AccessKeyChoice::kNoMark && manager_ && manager_->AccessKeysShown();
 }
 
 void CSomWnd::NotifyAccess(DWORD event) const {

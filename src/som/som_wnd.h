@@ -9,6 +9,7 @@
 #include <string>
 
 #include "som/access_facts.h"
+#include "som/access_keys.h"
 
 namespace norvale {
 
@@ -117,7 +118,7 @@ class CSomWnd {
   std::wstring access_name_;
   LONG access_states_ = 0;
   wchar_t access_key_ = 0;
-  size_t key_mark_ = static_cast<size_t>(-1);
+  size_t key_mark_ = AccessKeyChoice::kNoMark;
 };
 
 class ISomWndManager {

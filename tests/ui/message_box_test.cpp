@@ -220,7 +220,10 @@ TEST_F(MessageBoxTest, EachKindOfMessageShowsItsIcon) {
     test::BoxAnswerer answerer([&](HWND window) {
       RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
       test::WaitUntil(
-          [&] { return (seen = test::ClientPixel(window, inside_icon.x, inside_icon.y)) == c.colour; },
+          [&] {
+            seen = test::ClientPixel(window, inside_icon.x, inside_icon.y);
+            return seen == c.colour;
+          },
           3000);
       test::CloseBox(window);
     });
