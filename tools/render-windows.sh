@@ -69,6 +69,13 @@ smooth_fonts() {
       /d 'WenQuanYi Micro Hei' /f >/dev/null 2>&1
 }
 
+# Windows hides access-key underlines until Alt is pressed unless a user asks
+# for them always; a fresh Wine prefix asks (UserPreferencesMask's 0x20 bit).
+hide_access_keys() {
+  wine reg add 'HKCU\Control Panel\Desktop' /v UserPreferencesMask /t REG_BINARY \
+    /d 1000028012000000 /f >/dev/null 2>&1
+}
+
 # Starts a fresh prefix and display; the optional function $1 prepares the
 # prefix (registry, files) before the installer starts.
 start_scene() {
@@ -80,6 +87,7 @@ start_scene() {
   xcompmgr >/dev/null 2>&1 &
   comp_pid=$!
   smooth_fonts || { fail "cannot turn font smoothing on"; return 1; }
+  hide_access_keys || { fail "cannot hide the access keys"; return 1; }
   if [ $# -ge 1 ]; then "$1" || { fail "preparing the prefix failed"; return 1; }; fi
   wine "$installer" >/dev/null 2>&1 &
 }
@@ -233,6 +241,18 @@ scene_focus() {
   end_scene
 }
 
+# Alt held: the access keys are underlined (and the focus ring shows).
+scene_access_keys() {
+  start_scene || return 1
+  poll 60 main_shown || { fail "access keys: the main window did not appear"; return 1; }
+  wait_still "$(union_geometry)" >/dev/null
+  park_mouse
+  xdotool keydown alt && sleep 0.5
+  shoot "$(union_geometry)" main-access-keys.png
+  xdotool keyup alt
+  end_scene
+}
+
 scene_options() {
   start_scene || return 1
   poll 60 main_shown || { fail "options: the main window did not appear"; return 1; }
@@ -352,6 +372,7 @@ want main-update && { scene_main main-update.png prepare_update || status=1; }
 want main-options && { scene_options || status=1; }
 want main-window-150 && { scene_main main-window-150.png prepare_150_percent || status=1; }
 want main-focus-ring && { scene_focus || status=1; }
+want main-access-keys && { scene_access_keys || status=1; }
 want message-box && { scene_message_box || status=1; }
 want main-zh-CN && { scene_language zh-CN || status=1; }
 want main-ru && { scene_language ru || status=1; }

@@ -1,6 +1,7 @@
 // Buttons: the shared click, the image button and the text button.
 #include <cstdarg>
 
+#include "som/access_keys.h"
 #include "som/format_text.h"
 #include "som/som_controls.h"
 #include "som/som_fonts.h"
@@ -157,7 +158,7 @@ void CSomButton4::Paint(HDC hdc, int, int) {
     box = {0, 0, Width(), background_->GetCellHeight()};
     format |= DT_CENTER;
   }
-  DrawTextW(hdc, text_.c_str(), static_cast<int>(text_.size()), &box, format);
+  DrawKeyedText(hdc, text_, &box, format, KeyMarkShown() ? key_mark() : AccessKeyChoice::kNoMark);
 }
 
 bool CSomButton4::OnSetCursor(POINT) {

@@ -298,6 +298,7 @@ void CSomWndManager::OnHostDestroyed() {
   default_ = nullptr;
   focus_companions_.clear();
   cues_shown_ = false;
+  keys_shown_ = false;
   ReleaseAccessible();
   // Elements may be created again on a new window: stale tools would keep their
   // keys taken there and no tooltip would ever show.
@@ -314,6 +315,7 @@ bool CSomWndManager::ProcessMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM l
   if (!host_) {
     host_ = hwnd;
     SetTimer(hwnd, kSomTickTimer, kSomTickMs, nullptr);
+    keys_shown_ = SystemUnderlinesAccessKeys();
   }
   if (ProcessKeyboardMessage(msg, wparam, lparam, result)) return true;
   if (ProcessAccessMessage(msg, wparam, lparam, result)) return true;

@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 
+#include "som/access_keys.h"
 #include "som/format_text.h"
 #include "som/som_fonts.h"
 #include "som/som_gdi.h"
@@ -83,8 +84,12 @@ void CSomTextWnd::Paint(HDC hdc, int clip_right, int part) {
   UINT format = DT_NOPREFIX | alignment_;
   if (!multi_line_) format |= DT_SINGLELINE;
   if (width_limit_ > 0) format |= DT_END_ELLIPSIS;
+  const size_t mark = KeyMarkShown() ? key_mark() : AccessKeyChoice::kNoMark;
+  size_t run_start = 0;  // where the run's words begin in the whole text's
   for (size_t i = 0; i < runs_.size(); ++i) {
     const Run& run = runs_[i];
+    const size_t start = run_start;
+    run_start += run.markup.text.size();
     RECT box = run.rect;
     if (part != 0) {
       if (static_cast<int>(i) != part - 1) continue;
@@ -117,7 +122,9 @@ void CSomTextWnd::Paint(HDC hdc, int clip_right, int part) {
     }
     SetTextColor(hdc, colour);
     SelectObject(hdc, underlined ? underlined : font);
-    DrawTextW(hdc, run.markup.text.c_str(), static_cast<int>(run.markup.text.size()), &box, format);
+    const bool marked_here = mark >= start && mark < start + run.markup.text.size();
+    const size_t run_mark = marked_here ? mark - start : AccessKeyChoice::kNoMark;
+    DrawKeyedText(hdc, run.markup.text, &box, format, run_mark);
     if (underlined) {
       SelectObject(hdc, font);
       DeleteObject(underlined);

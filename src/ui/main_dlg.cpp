@@ -314,6 +314,8 @@ void CMainDlg::ApplyTexts(const std::wstring& language, bool validate) {
     WriteUserExperience(experience_box_.GetCheck());
   }
 
+  ApplyAccessKeys();
+
   banner_ = BannerFor(static_cast<UINT>(config.GetTextInt(L"image")));
   if (options_.m_hWnd) options_.SetLanguage(language, validate);
   NameForReaders();

@@ -6,6 +6,7 @@
 #include "som/som_skin.h"
 #include "ui/message_box.h"
 #include "ui/message_box_layout.h"
+#include "ui/message_kind.h"
 #include "ui/window_colours.h"
 #include "ui/window_placement.h"
 
@@ -193,7 +194,7 @@ void CMsgBoxDialog::PaintBackground(HDC hdc, const RECT*) {
   // Without a logo the lines take the icon's place, so the icon goes with the logo.
   if (!HasLogo()) return;
   logo_->Draw(hdc, 0, 0, 0);
-  Skin().message_icon.Draw(hdc, Px(kMsgBoxIconLeft), Px(kMsgBoxIconTop), 0);
+  Skin().message_icon.Draw(hdc, Px(kMsgBoxIconLeft), Px(kMsgBoxIconTop), MessageIconCell(type_));
 }
 
 }  // namespace norvale

@@ -1,6 +1,7 @@
 // The options button and the folder button.
 #include "ui/window_buttons.h"
 
+#include "som/access_keys.h"
 #include "som/som_fonts.h"
 #include "som/som_scale.h"
 #include "som/som_gdi.h"
@@ -10,15 +11,13 @@ namespace norvale {
 namespace {
 
 void DrawButtonText(HDC hdc, const std::wstring& text, bool bold, bool enabled, COLORREF colour,
-                    RECT box, UINT format) {
+                    RECT box, UINT format, size_t mark) {
   if (text.empty()) return;
   SavedTextState saved(hdc);
   SetBkMode(hdc, TRANSPARENT);
   SelectObject(hdc, SkinFont(bold ? 6 : 1));
   SetTextColor(hdc, enabled ? colour : kSomDisabledTextColour);
-  // DT_PATH_ELLIPSIS may shorten the text it is given; draw from a copy.
-  std::wstring shown = text;
-  DrawTextW(hdc, shown.data(), static_cast<int>(shown.size()), &box, format);
+  DrawKeyedText(hdc, text, &box, format, mark);
 }
 
 }  // namespace
@@ -63,7 +62,8 @@ void CIconButton::Paint(HDC hdc, int, int) {
     box.right = Width() - icon_width - Px(5 + 4);
     format |= DT_RIGHT;
   }
-  DrawButtonText(hdc, text_, bold_, IsEnabled(), text_colour_, box, format);
+  DrawButtonText(hdc, text_, bold_, IsEnabled(), text_colour_, box, format,
+                 KeyMarkShown() ? key_mark() : AccessKeyChoice::kNoMark);
 }
 
 void CPathButton::SetText(const wchar_t* text) {
@@ -82,7 +82,7 @@ void CPathButton::Paint(HDC hdc, int, int) {
   // The right 34 pixels (at 96 DPI) of the box hold its browse mark.
   RECT box = {Px(2), Px(2), Width() - Px(34), height - Px(2)};
   DrawButtonText(hdc, text_, bold_, IsEnabled(), text_colour_, box,
-                 DT_PATH_ELLIPSIS | DT_SINGLELINE | DT_VCENTER);
+                 DT_PATH_ELLIPSIS | DT_SINGLELINE | DT_VCENTER, AccessKeyChoice::kNoMark);
 }
 
 }  // namespace norvale
