@@ -180,6 +180,40 @@ TEST_F(WindowContrast, EveryTextOfTheWindowsReadsAgainstItsSkin) {
   ExpectReadable(pairs);
 }
 
+// Non-text contrast: what shows where a control is (a box's outline, a
+// button's edge) reaches 3:1 against the surface it stands on, in every state
+// a person can act in. The strongest pixel across the edge counts, as a
+// person sees the edge by its darkest line.
+TEST_F(WindowContrast, ControlEdgesStandOutFromTheirSurface) {
+  CSomSkin& skin = Skin();
+  const uint32_t footer = Background(skin.main_background, 552, 434, {276, 400});
+  const uint32_t panel = Background(skin.panel_background, 552, 98, {276, 40});
+  const uint32_t message = Background(skin.message_box_background, 520, 200, {300, 170});
+  const struct {
+    const char* what;
+    CSomBitmap& image;
+    int first_cell;
+    int column;  // through the middle of the top edge
+    uint32_t surface;
+  } rows[] = {
+      {"unticked check box", skin.check_box, 0, 8, footer},
+      {"ticked check box", skin.check_box, 4, 8, footer},
+      {"message box button", skin.dialog_button, 0, 22, message},
+      {"folder box", skin.path_box, 0, 200, panel},
+  };
+  for (const auto& row : rows) {
+    for (int state = 0; state < 3; ++state) {
+      const int cell = row.first_cell + state;
+      Canvas canvas(row.image.GetCellWidth(), row.image.GetCellHeight(), 0xFF000000 | row.surface);
+      row.image.Draw(canvas.dc(), 0, 0, cell);
+      double best = 0;
+      for (int y = 0; y < 4; ++y) best = std::max(best, Contrast(canvas.Rgb(row.column, y), row.surface));
+      EXPECT_GE(best, 3.0) << row.what << ", cell " << cell << ": the edge is " << best
+                           << ":1 against " << std::hex << row.surface;
+    }
+  }
+}
+
 // The focus ring is seen wherever it is drawn: a dark band outside a white
 // one, each two pixels wide, so that on every background a focusable
 // element stands on (the blue title band, too dark for any dark ring, and
