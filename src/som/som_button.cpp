@@ -2,6 +2,7 @@
 #include <cstdarg>
 
 #include "som/format_text.h"
+#include "som/high_contrast_paint.h"
 #include "som/som_controls.h"
 #include "som/som_fonts.h"
 #include "som/som_scale.h"
@@ -81,10 +82,11 @@ void CSomButton3::OnCreate() {
 }
 
 void CSomButton3::Paint(HDC hdc, int, int) {
-  if (face_) face_->Draw(hdc, 0, 0, StateCell());
+  if (face_ && !PaintImageInLook(hdc, *face_, 0, 0, StateCell())) face_->Draw(hdc, 0, 0, StateCell());
   if (overlay_) {
-    overlay_->Draw(hdc, (Width() - overlay_->GetCellWidth()) / 2,
-                   (Height() - overlay_->GetCellHeight()) / 2, overlay_cell_);
+    const int x = (Width() - overlay_->GetCellWidth()) / 2;
+    const int y = (Height() - overlay_->GetCellHeight()) / 2;
+    if (!PaintImageInLook(hdc, *overlay_, x, y, overlay_cell_)) overlay_->Draw(hdc, x, y, overlay_cell_);
   }
 }
 
@@ -138,17 +140,22 @@ void CSomButton4::OnCreate() {
 
 void CSomButton4::Paint(HDC hdc, int, int) {
   const int cell = link_style_ ? kCellNormal : StateCell();
-  if (background_) background_->DrawHorizontal(hdc, 0, 0, Width(), cell);
+  const SomInk ink = DecideInk(SomPiece::kButton, IsEnabled() ? cell : kInkDisabled, CurrentLook());
+  if (background_ && ink.skin) background_->DrawHorizontal(hdc, 0, 0, Width(), cell);
+  // A background that is a glyph (the language chevron) stays a glyph.
+  if (background_ && !ink.skin && !PaintImageInLook(hdc, *background_, 0, 0, cell))
+    PaintInkBox(hdc, {0, 0, Width(), background_->GetCellHeight()}, ink);
   int text_x = content_x_;
   if (icon_) {
-    icon_->Draw(hdc, content_x_, (Height() - icon_->GetCellHeight()) / 2, icon_cell_);
+    const int y = (Height() - icon_->GetCellHeight()) / 2;
+    if (!PaintImageInLook(hdc, *icon_, content_x_, y, icon_cell_)) icon_->Draw(hdc, content_x_, y, icon_cell_);
     text_x += icon_->GetCellWidth() + Px(5);
   }
   if (text_.empty() || !background_) return;
   SavedTextState saved(hdc);
   SetBkMode(hdc, TRANSPARENT);
   SelectObject(hdc, SkinFont(bold_ ? 6 : 3));
-  SetTextColor(hdc, IsEnabled() ? text_colour_ : kSomDisabledTextColour);
+  SetTextColor(hdc, InkTextColour(ink, IsEnabled(), text_colour_, kSomDisabledTextColour));
   RECT box;
   UINT format = DT_VCENTER | DT_SINGLELINE;
   if (icon_) {
