@@ -6,6 +6,7 @@
 namespace norvale {
 namespace {
 
+// Read and used on the windows' thread only.
 bool g_look_read = false;
 bool g_overridden = false;
 SomLook g_look;
@@ -43,7 +44,8 @@ SomInk DecideInk(SomPiece piece, int state, const SomLook& look) {
     case SomPiece::kCheckBox:
     case SomPiece::kGlyph: {
       SomInk ink = Colours(CLR_INVALID, disabled ? look.gray_text : look.window_text, CLR_INVALID);
-      if (lit && piece == SomPiece::kGlyph) ink = Colours(look.highlight, look.highlight_text, CLR_INVALID);
+      if (lit && piece == SomPiece::kGlyph)
+        ink = Colours(look.highlight, look.highlight_text, CLR_INVALID);
       ink.system_drawn = true;
       return ink;
     }

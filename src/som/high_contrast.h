@@ -1,7 +1,7 @@
 // High contrast: when the user asked Windows for it, the skinned windows give
 // up their own colours and pictures and draw from the system's colours (window,
 // text, links, button face and text, grey text, highlight), with the system's
-// own check boxes and glyphs. Only content pictures (banner, logo, the message
+// own check boxes and arrows. Only content pictures (banner, logo, the message
 // icon) keep their pixels. What each piece of a window draws with is decided
 // here, in plain functions; the elements only carry the decision out.
 #pragma once

@@ -20,6 +20,10 @@ void PaintSkinBackground(HDC hdc, CSomBitmap& image, int width, int height);
 // when that is done (the system's glyph or box, a plain bar, or nothing for a
 // glyph the system lacks); false when the skin's own picture is to be drawn.
 bool PaintImageInLook(HDC hdc, CSomBitmap& image, int x, int y, int cell);
+// Cell `cell` of a skin image at (x, y): as the look says, else the skin's own.
+inline void DrawImageInLook(HDC hdc, CSomBitmap& image, int x, int y, int cell) {
+  if (!PaintImageInLook(hdc, image, x, y, cell)) image.Draw(hdc, x, y, cell);
+}
 
 // A content picture at (x, y). One with see-through parts was drawn for the
 // skin's light surfaces (the logo's dark wordmark): in high contrast it keeps

@@ -82,11 +82,11 @@ void CSomButton3::OnCreate() {
 }
 
 void CSomButton3::Paint(HDC hdc, int, int) {
-  if (face_ && !PaintImageInLook(hdc, *face_, 0, 0, StateCell())) face_->Draw(hdc, 0, 0, StateCell());
+  if (face_) DrawImageInLook(hdc, *face_, 0, 0, StateCell());
   if (overlay_) {
     const int x = (Width() - overlay_->GetCellWidth()) / 2;
     const int y = (Height() - overlay_->GetCellHeight()) / 2;
-    if (!PaintImageInLook(hdc, *overlay_, x, y, overlay_cell_)) overlay_->Draw(hdc, x, y, overlay_cell_);
+    DrawImageInLook(hdc, *overlay_, x, y, overlay_cell_);
   }
 }
 
@@ -148,7 +148,7 @@ void CSomButton4::Paint(HDC hdc, int, int) {
   int text_x = content_x_;
   if (icon_) {
     const int y = (Height() - icon_->GetCellHeight()) / 2;
-    if (!PaintImageInLook(hdc, *icon_, content_x_, y, icon_cell_)) icon_->Draw(hdc, content_x_, y, icon_cell_);
+    DrawImageInLook(hdc, *icon_, content_x_, y, icon_cell_);
     text_x += icon_->GetCellWidth() + Px(5);
   }
   if (text_.empty() || !background_) return;

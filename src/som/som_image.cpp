@@ -22,7 +22,7 @@ void CSomImageWnd::Fit() {
 }
 
 void CSomImageWnd::Paint(HDC hdc, int, int) {
-  if (image_ && !PaintImageInLook(hdc, *image_, 0, 0, cell_)) image_->Draw(hdc, 0, 0, cell_);
+  if (image_) DrawImageInLook(hdc, *image_, 0, 0, cell_);
 }
 
 }  // namespace norvale

@@ -60,7 +60,7 @@ void CIconButton::Paint(HDC hdc, int, int) {
     const int x = icon_left_ ? Px(5) : Width() - icon_width - Px(5);
     const int y = (Height() - icon_->GetCellHeight()) / 2;
     // The arrow strip has a face per state like the button itself.
-    if (!PaintImageInLook(hdc, *icon_, x, y, cell)) icon_->Draw(hdc, x, y, cell);
+    DrawImageInLook(hdc, *icon_, x, y, cell);
   }
   const int inset = Px(2);
   RECT box = {inset, inset, Width() - inset, Height() - inset};
@@ -70,8 +70,8 @@ void CIconButton::Paint(HDC hdc, int, int) {
     box.right = Width() - icon_width - Px(5 + 4);
     format |= DT_RIGHT;
   }
-  DrawButtonText(hdc, text_, bold_,
-                 InkTextColour(ink, IsEnabled(), text_colour_, kSomDisabledTextColour), box, format);
+  const COLORREF colour = InkTextColour(ink, IsEnabled(), text_colour_, kSomDisabledTextColour);
+  DrawButtonText(hdc, text_, bold_, colour, box, format);
 }
 
 void CPathButton::SetText(const wchar_t* text) {
@@ -93,7 +93,7 @@ void CPathButton::Paint(HDC hdc, int, int) {
   }
   if (icon_) {
     const int y = (Height() - icon_->GetCellHeight()) / 2;
-    if (!PaintImageInLook(hdc, *icon_, content_x_, y, icon_cell_)) icon_->Draw(hdc, content_x_, y, icon_cell_);
+    DrawImageInLook(hdc, *icon_, content_x_, y, icon_cell_);
   }
   // The right 34 pixels (at 96 DPI) of the box hold its browse mark.
   RECT box = {Px(2), Px(2), Width() - Px(34), height - Px(2)};

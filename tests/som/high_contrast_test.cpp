@@ -61,7 +61,8 @@ TEST(HighContrast, EachPieceDrawsWithTheUsersColours) {
       {"words", SomPiece::kText, kInkNormal, false, false, none, on.window_text, none},
       {"words unavailable", SomPiece::kText, kInkDisabled, false, false, none, on.gray_text, none},
       {"link", SomPiece::kLink, kInkNormal, false, false, none, on.hot_light, none},
-      {"link under the pointer", SomPiece::kLink, kInkHover, false, false, none, on.hot_light, none},
+      {"link under the pointer", SomPiece::kLink, kInkHover, false, false, none, on.hot_light,
+       none},
       {"link unavailable", SomPiece::kLink, kInkDisabled, false, false, none, on.gray_text, none},
       {"button", SomPiece::kButton, kInkNormal, false, false, on.button_face, on.button_text,
        on.button_text},
@@ -82,7 +83,8 @@ TEST(HighContrast, EachPieceDrawsWithTheUsersColours) {
       {"banner or logo", SomPiece::kPicture, kInkNormal, true, false, none, none, none},
       {"progress track", SomPiece::kProgressTrack, kInkNormal, false, false, on.window, none,
        on.window_text},
-      {"progress fill", SomPiece::kProgressFill, kInkNormal, false, false, on.highlight, none, none},
+      {"progress fill", SomPiece::kProgressFill, kInkNormal, false, false, on.highlight, none,
+       none},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -203,7 +205,7 @@ TEST(HighContrast, AWindowDrawnInTheUsersColours) {
                                                          << edge.x << "," << edge.y;
     EXPECT_EQ(canvas.Rgb(face.left + 3, face.top + 3), button_face) << "the button's face";
     const RECT inside = {face.left + 1, face.top + 1, face.right - 1, face.bottom - 1};
-    EXPECT_GT(CountPixels(canvas, inside, button_text), 5) << "the caption in the button text colour";
+    EXPECT_GT(CountPixels(canvas, inside, button_text), 5) << "the caption in button text";
     EXPECT_EQ(CountPixels(canvas, inside, Rgb(0xC06515)), 0) << "not in its own colour";
 
     // The system draws the box, in the system's colours.
@@ -213,7 +215,8 @@ TEST(HighContrast, AWindowDrawnInTheUsersColours) {
         << "the system's check box";
     EXPECT_EQ(CountPixels(canvas, square, 0x1565C0), 0) << "not the skin's blue box";
     // The close button under the pointer: lit in the highlight pair.
-    EXPECT_GT(CountPixels(canvas, close.rect(), Rgb(look.highlight)), 100) << "the close button lit";
+    EXPECT_GT(CountPixels(canvas, close.rect(), Rgb(look.highlight)), 100)
+        << "the close button lit";
     EXPECT_GT(CountPixels(canvas, close.rect(), Rgb(look.highlight_text)), 10) << "and its cross";
     EXPECT_EQ(CountPixels(canvas, close.rect(), 0xE81123), 0) << "not the skin's red";
     const RECT beside = {box.rect().left + 25, box.rect().top, box.rect().right,

@@ -207,7 +207,8 @@ TEST_F(WindowContrast, ControlEdgesStandOutFromTheirSurface) {
       Canvas canvas(row.image.GetCellWidth(), row.image.GetCellHeight(), 0xFF000000 | row.surface);
       row.image.Draw(canvas.dc(), 0, 0, cell);
       double best = 0;
-      for (int y = 0; y < 4; ++y) best = std::max(best, Contrast(canvas.Rgb(row.column, y), row.surface));
+      for (int y = 0; y < 4; ++y)
+        best = std::max(best, Contrast(canvas.Rgb(row.column, y), row.surface));
       EXPECT_GE(best, 3.0) << row.what << ", cell " << cell << ": the edge is " << best
                            << ":1 against " << std::hex << row.surface;
     }
