@@ -128,6 +128,12 @@ class WindowContrast : public ::testing::Test {
     image.DrawStretched(canvas.dc(), 0, 0, width, height, 0);
     return canvas.Rgb(at.x, at.y);
   }
+  // The surfaces the controls and lines stand on.
+  static uint32_t Footer() { return Background(Skin().main_background, 552, 434, {276, 400}); }
+  static uint32_t Panel() { return Background(Skin().panel_background, 552, 98, {276, 40}); }
+  static uint32_t InstallingFooter() {
+    return Background(Skin().main_background_alt, 552, 366, {276, 330});
+  }
   static uint32_t Cell(CSomBitmap& image, int cell, POINT at) {
     Canvas canvas(image.GetCellWidth(), image.GetCellHeight());
     image.Draw(canvas.dc(), 0, 0, cell);
@@ -158,9 +164,7 @@ TEST_F(WindowContrast, EveryTextOfTheWindowsReadsAgainstItsSkin) {
     pairs.push_back({"language name on band row " + std::to_string(y), kTitleBandText,
                      Background(skin.main_background, 552, 434, {200, y}), 4.5});
   // The footer of the full window and of the installing view.
-  const uint32_t footer = Background(skin.main_background, 552, 434, {276, 400});
-  const uint32_t installing_footer = Background(skin.main_background_alt, 552, 366, {276, 330});
-  const uint32_t panel = Background(skin.panel_background, 552, 98, {276, 40});
+  const uint32_t footer = Footer(), installing_footer = InstallingFooter(), panel = Panel();
   pairs.push_back({"options button", kFooterLinkText, footer, 4.5});
   pairs.push_back({"plain link", kSomLinkColour, footer, 4.5});
   pairs.push_back({"link under the pointer", kSomLinkHoverColour, footer, 4.5});
@@ -186,8 +190,6 @@ TEST_F(WindowContrast, EveryTextOfTheWindowsReadsAgainstItsSkin) {
 // person sees the edge by its darkest line.
 TEST_F(WindowContrast, ControlEdgesStandOutFromTheirSurface) {
   CSomSkin& skin = Skin();
-  const uint32_t footer = Background(skin.main_background, 552, 434, {276, 400});
-  const uint32_t panel = Background(skin.panel_background, 552, 98, {276, 40});
   const uint32_t message = Background(skin.message_box_background, 520, 200, {300, 170});
   const struct {
     const char* what;
@@ -196,10 +198,10 @@ TEST_F(WindowContrast, ControlEdgesStandOutFromTheirSurface) {
     int column;  // through the middle of the top edge
     uint32_t surface;
   } rows[] = {
-      {"unticked check box", skin.check_box, 0, 8, footer},
-      {"ticked check box", skin.check_box, 4, 8, footer},
+      {"unticked check box", skin.check_box, 0, 8, Footer()},
+      {"ticked check box", skin.check_box, 4, 8, Footer()},
       {"message box button", skin.dialog_button, 0, 22, message},
-      {"folder box", skin.path_box, 0, 200, panel},
+      {"folder box", skin.path_box, 0, 200, Panel()},
   };
   for (const auto& row : rows) {
     for (int state = 0; state < 3; ++state) {
@@ -230,8 +232,8 @@ TEST_F(WindowContrast, TheFocusRingShowsOnEveryBackground) {
     places.push_back({"band row " + std::to_string(y),
                       Background(skin.main_background, 552, 434, {200, y})});
   places.push_back({"white body", Background(skin.main_background, 552, 434, {276, 200})});
-  places.push_back({"footer", Background(skin.main_background, 552, 434, {276, 400})});
-  places.push_back({"options panel", Background(skin.panel_background, 552, 98, {276, 40})});
+  places.push_back({"footer", Footer()});
+  places.push_back({"options panel", Panel()});
   places.push_back(
       {"message box", Background(skin.message_box_background, 520, 200, {300, 170})});
   const uint32_t dark = FromColorref(kSomFocusRingColour), light = 0xFFFFFF;
@@ -260,10 +262,7 @@ TEST_F(WindowContrast, ConfiguredTextColoursReadInEveryLanguage) {
   ASSERT_TRUE(installer.valid());
   InstallerConfig& config = Config();
   ASSERT_TRUE(config.Load(installer.get()));
-  CSomSkin& skin = Skin();
-  const uint32_t footer = Background(skin.main_background, 552, 434, {276, 400});
-  const uint32_t installing_footer = Background(skin.main_background_alt, 552, 366, {276, 330});
-  const uint32_t panel = Background(skin.panel_background, 552, 98, {276, 40});
+  const uint32_t footer = Footer(), installing_footer = InstallingFooter(), panel = Panel();
   const struct {
     const wchar_t* key;
     uint32_t background;
