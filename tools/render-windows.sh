@@ -213,8 +213,8 @@ prepare_150_percent() {
   wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
 }
 
-# A screen at 175 % (168 DPI). The window with its shadow is 800 pixels tall
-# then: the scene's screen is taller than the usual 768.
+# A screen at 175 % (168 DPI). The window is 966 by 760 then, 1036 by 830
+# with its shadow: the scene's screen is larger than the usual 1024 by 768.
 prepare_175_percent() {
   wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 168 /f >/dev/null 2>&1
 }
