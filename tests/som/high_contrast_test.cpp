@@ -9,6 +9,7 @@
 #include "som/focus_ring.h"
 #include "som/high_contrast.h"
 #include "som/high_contrast_paint.h"
+#include "som/progress_bar.h"
 #include "som/som_controls.h"
 #include "som/som_skin.h"
 #include "som/som_text.h"
@@ -180,6 +181,10 @@ TEST(HighContrast, AWindowDrawnInTheUsersColours) {
   close.SetFaceImage(&Skin().close_button);
   close.Create(&host, 0, 0, 280, 80, 0, 0, 8, kSomVisible | kSomAutoSize);
   close.OnMouseEnter({1, 1});
+  C2LayerProgressBar bar;
+  bar.Create(&host, nullptr, kSkinProgressTrack, kSkinProgressFill);
+  bar.SetPosition(20, 108);
+  bar.SetPos(40);  // the fill ends at x 20 + 220
 
   const uint32_t window = Rgb(look.window), text = Rgb(look.window_text);
   {
@@ -222,6 +227,10 @@ TEST(HighContrast, AWindowDrawnInTheUsersColours) {
     const RECT beside = {box.rect().left + 25, box.rect().top, box.rect().right,
                          box.rect().bottom};
     EXPECT_GT(CountPixels(canvas, beside, text), 10) << "the box's words";
+
+    EXPECT_EQ(canvas.Rgb(100, 111), Rgb(look.highlight)) << "the progress bar's fill";
+    EXPECT_EQ(canvas.Rgb(300, 111), window) << "its track";
+    EXPECT_EQ(canvas.Rgb(300, 108), text) << "edged in the text colour";
 
     Canvas ring(40, 40, 0xFF808080);
     PaintFocusRing(ring.dc(), {12, 12, 28, 28});
