@@ -7,7 +7,7 @@
 namespace norvale {
 namespace {
 
-// An x of two strokes across the middle of `box`, a third of its size.
+// An x of two strokes across the middle of `box`, two fifths of its height.
 void PaintCross(HDC hdc, const RECT& box, COLORREF colour) {
   HPEN pen = CreatePen(PS_SOLID, Px(2), colour);
   if (!pen) return;
