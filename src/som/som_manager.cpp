@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "som/high_contrast.h"
 #include "som/som_gdi.h"
 
 namespace norvale {
@@ -358,6 +359,15 @@ bool CSomWndManager::ProcessMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM l
     case WM_ERASEBKGND:
       result = 1;
       return true;
+    case WM_SETTINGCHANGE:
+      if (wparam != SPI_SETHIGHCONTRAST) return false;
+      [[fallthrough]];
+    case WM_SYSCOLORCHANGE:
+      // High contrast turned on or off, or other colours chosen: every
+      // skinned window draws again in what the user asked for.
+      RefreshLook();
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return false;
     case WM_SETCURSOR: {
       POINT p;
       GetCursorPos(&p);

@@ -7,6 +7,7 @@
 
 #include "som/access_keys.h"
 #include "som/format_text.h"
+#include "som/high_contrast.h"
 #include "som/som_fonts.h"
 #include "som/som_gdi.h"
 #include "som/som_skin.h"
@@ -112,6 +113,10 @@ void CSomTextWnd::Paint(HDC hdc, int clip_right, int part) {
     } else {
       colour = run.markup.colour == -1 ? default_colour_ : static_cast<COLORREF>(run.markup.colour);
     }
+    // High contrast drops the markup's own colours for the user's.
+    const SomInk ink = DecideInk(run.markup.link.empty() ? SomPiece::kText : SomPiece::kLink,
+                                 IsEnabled() ? kInkNormal : kInkDisabled, CurrentLook());
+    if (!ink.skin) colour = ink.text;
     HFONT font = RunFont(run);
     HFONT underlined = nullptr;
     if (hovered && run.markup.underline && font) {

@@ -4,6 +4,7 @@
 #include <oleacc.h>
 
 #include "config/installer_config.h"
+#include "som/high_contrast_paint.h"
 #include "som/som_scale.h"
 #include "som/som_skin.h"
 #include "ui/main_dlg.h"
@@ -59,7 +60,7 @@ void CMainDlg::PaintBackground(HDC hdc, const RECT*) {
   GetClientRect(m_hWnd, &client);
   CSomSkin& skin = Skin();
   CSomBitmap9Part& background = installing_ ? skin.main_background_alt : skin.main_background;
-  background.DrawStretched(hdc, 0, 0, client.right, client.bottom, 0);
+  PaintSkinBackground(hdc, background, client.right, client.bottom);
   if (banner_)
     banner_->Draw(hdc, client.right / 2 - skin.banner_frame.GetCellWidth() / 2,
                   Rows().banner_top, 0);
