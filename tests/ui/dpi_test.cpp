@@ -167,6 +167,17 @@ TEST(Dpi150Window, SizeFrameAndClickTargetsFollowTheScale) {
     const bool window_left = IsWindow(session.main) && IsWindowVisible(session.main);
     std::printf("close: not ended 20 s after the click; the window is %s\n",
                 window_left ? "still there (click lost): clicking again" : "gone (the end hangs)");
+    GUITHREADINFO info = {sizeof(info)};
+    DWORD_PTR answer = 0;
+    const bool answers = SendMessageTimeoutW(session.main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000,
+                                             &answer) != 0;
+    if (GetGUIThreadInfo(GetWindowThreadProcessId(session.main, nullptr), &info)) {
+      wchar_t capture[64] = L"-", active[64] = L"-";
+      if (info.hwndCapture) GetClassNameW(info.hwndCapture, capture, 64);
+      if (info.hwndActive) GetClassNameW(info.hwndActive, active, 64);
+      std::printf("close: answers %d, flags 0x%lx, capture %ls, active %ls, move/size %d\n",
+                  answers, info.flags, capture, active, (info.flags & GUI_INMOVESIZE) != 0);
+    }
     if (window_left) ClickClient(session.main, close.x, close.y);
     code = test::WaitForExit(session.program.process.get(), 60000);
   }
