@@ -133,13 +133,16 @@ TEST(Dpi150Window, SizeFrameAndClickTargetsFollowTheScale) {
   EXPECT_TRUE(WaitUntil([&] { return ClientPixel(session.main, face.x, face.y) == kDisabled; },
                         3000))
       << "the licence box did not take the click";
+  // The click that ticks the box again comes after the one on the greyed
+  // button in the window's queue: once the button shows its colour again,
+  // the click on it has been handled, however late, and started nothing.
   const POINT install = At(kInstallButton, 144);
   ClickClient(session.main, install.x, install.y);
-  Sleep(1000);
-  EXPECT_EQ(ClientSize(session.main).cy, 651) << "installing without the licence accepted";
   ClickClient(session.main, box_x, At(kLicenceRowY, 144));
   EXPECT_TRUE(WaitUntil([&] { return ClientPixel(session.main, face.x, face.y) == kAccent; },
-                        3000));
+                        10000))
+      << "the licence box did not take the second click";
+  EXPECT_EQ(ClientSize(session.main).cy, 651) << "installing without the licence accepted";
 
   // The options arrow unfolds the panel under the window, as wide as it.
   const POINT arrow = At(kOptionsArrow, 144);

@@ -74,19 +74,21 @@ TEST(KeyboardTest, InstallFromTheKeyboardWithTheLicenceGateHolding) {
     EXPECT_FALSE(RingAt(main, p)) << "a ring before any key at " << p.x << "," << p.y;
 
   // The licence unticked (by the mouse), Enter on the install button, where
-  // the focus starts, installs nothing.
+  // the focus starts, installs nothing. Tab, which moves on from the install
+  // button's place to the close button, comes after Enter in the window's
+  // queue: once its ring shows, Enter has been handled, however late, and
+  // the window is still the one that asks for the licence.
   const int box_x = LicenceBoxX(main);
   ASSERT_GT(box_x, 0);
   const COLORREF ticked = test::ClientPixel(main, box_x, kLicenceRowY);
   test::ClickClient(main, box_x, kLicenceRowY);
   PressKey(VK_RETURN);
-  Sleep(1500);
+  PressKey(VK_TAB);
+  EXPECT_TRUE(WaitUntil([&] { return RingAt(main, kRightOfClose); }, 10000))
+      << "no ring on the close button after Enter and Tab";
   EXPECT_EQ(ClientHeight(main), 434) << "Enter installed without the licence accepted";
 
-  // Tab moves on from the install button's place: the close button, then the
-  // language button, then the licence box, which Space ticks again.
-  Tabs(1);
-  EXPECT_TRUE(RingAt(main, kRightOfClose)) << "no ring on the close button after Tab";
+  // Then the language button, then the licence box, which Space ticks again.
   Tabs(1);
   EXPECT_TRUE(RingAt(main, kRightOfLanguage)) << "no ring on the language button";
   EXPECT_FALSE(RingAt(main, kRightOfClose)) << "the old ring stayed";

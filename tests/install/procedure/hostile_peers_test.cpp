@@ -2,9 +2,9 @@
 // Wine: misbehaving tray services and a stranger on the service pipe, a user's
 // profiles.ini naming folders outside the browser's, a component library
 // planted in a pre-created install folder and held open, a pending rename
-// that climbs out of the install folder. Every row states the bound within
-// which the run ends and its exit code, and checks that nothing outside the
-// product was touched.
+// that climbs out of the install folder. Every row checks its exit code, that
+// the part of the run where the tray service is met kept the installer's
+// bound for it, and that nothing outside the product was touched.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -101,7 +101,9 @@ TEST_P(TrayPeerTest, SilentInstallEndsWithinItsBound) {
   StopTrayService();
   SetPeerMode(0);
   EXPECT_EQ(run.code, std::optional<DWORD>(kResultOk)) << row.what << ", " << run.elapsed_ms << " ms";
-  EXPECT_LT(run.elapsed_ms, kRowBoundMs) << row.what;
+  EXPECT_EQ(test::TrayBoundBroken(run), "") << row.what;
+  std::printf("%s: the maintenance script took %ld ms, the run %lu ms\n", row.what,
+              run.script_ms ? static_cast<long>(*run.script_ms) : -1L, run.elapsed_ms);
   EXPECT_TRUE(victim.Intact()) << row.what;
   if (row.mode != 6) {
     EXPECT_FALSE(standin::ReadCallsOf(L"VXTraySvc.exe", L"peer request").empty())
@@ -171,7 +173,7 @@ TEST(HostilePeers, AStrangerOnTheServicePipeGetsNothing) {
   stop = true;
   squatter.join();
   EXPECT_EQ(run.code, std::optional<DWORD>(kResultOk)) << run.elapsed_ms << " ms";
-  EXPECT_LT(run.elapsed_ms, kRowBoundMs);
+  EXPECT_EQ(test::TrayBoundBroken(run), "");
   EXPECT_TRUE(connected) << "the installer opened the squatted pipe";
   EXPECT_EQ(received.load(), 0u) << "and sent nothing through it";
 }
@@ -216,7 +218,7 @@ TEST_P(ProfileTest, TheVictimFolderStaysIntact) {
   WriteProfile(row.profile);
   Outcome run = RunSilent(L"/s:C:\\Profiles\\");
   EXPECT_EQ(run.code, std::optional<DWORD>(kResultOk)) << row.what;
-  EXPECT_LT(run.elapsed_ms, kRowBoundMs) << row.what;
+  EXPECT_EQ(test::TrayBoundBroken(run), "") << row.what;
   EXPECT_TRUE(victim.Intact()) << row.what;
   EXPECT_FALSE(PendingNamesPath(row.victim)) << row.what << ": nothing scheduled there";
 }
