@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
@@ -42,6 +43,9 @@ const wchar_t kAppPaths[] =
 
 // Client points of the main window's elements, from its layout.
 constexpr POINT kInstallButton = {276, 328};
+constexpr POINT kInstallFace = {190, 328};  // on the button's face, clear of its text
+constexpr COLORREF kAccent = RGB(0x15, 0x65, 0xC0);
+constexpr COLORREF kGreyedFace = RGB(0xC9, 0xCE, 0xD4);
 constexpr POINT kOptionsArrow = {531, 415};
 constexpr POINT kCloseButton = {531, 21};
 constexpr POINT kLanguageButton = {489, 21};
@@ -173,15 +177,14 @@ TEST(MainWindowTest, LicenceGatesTheInstallAndAClickInstallsAsTheSilentPathDoes)
   // been handled, however late, and started nothing.
   const int box_x = LicenceBoxX(session.main);
   ASSERT_GT(box_x, 0) << "no licence box on its row";
-  const COLORREF ticked = test::ClientPixel(session.main, box_x, kLicenceRowY);
+  auto face = [&] { return test::ClientPixel(session.main, kInstallFace.x, kInstallFace.y); };
+  EXPECT_EQ(face(), kAccent);
   ClickClient(session.main, box_x, kLicenceRowY);
-  EXPECT_TRUE(WaitUntil(
-      [&] { return test::ClientPixel(session.main, box_x, kLicenceRowY) != ticked; }, 10000))
+  EXPECT_TRUE(WaitUntil([&] { return face() == kGreyedFace; }, 10000))
       << "the licence box did not take the click";
   ClickClient(session.main, kInstallButton.x, kInstallButton.y);
   ClickClient(session.main, box_x, kLicenceRowY);
-  EXPECT_TRUE(WaitUntil(
-      [&] { return test::ClientPixel(session.main, box_x, kLicenceRowY) == ticked; }, 10000))
+  EXPECT_TRUE(WaitUntil([&] { return face() == kAccent; }, 10000))
       << "the licence box did not take the second click";
   EXPECT_EQ(ClientHeight(session.main), 434) << "installing without the licence accepted";
 
@@ -235,6 +238,8 @@ TEST(MainWindowTest, LicenceGatesTheInstallAndAClickInstallsAsTheSilentPathDoes)
   value_changes.DeliverUntilEnded(session.program.process.get(), 0);
   // At least two places between empty and full: the install reports the
   // copy and each of its later steps.
+  std::printf("the bar told %d value changes; %zu widths were seen on the screen\n",
+              value_changes.most(), widths.size());
   EXPECT_GE(value_changes.most(), 3) << "the progress never moved";
   EXPECT_TRUE(std::is_sorted(widths.begin(), widths.end())) << "the progress went back";
   EXPECT_TRUE(finished_shown) << "the full bar still said the install was running";
