@@ -42,12 +42,15 @@ std::string TrayBoundBroken(const Outcome& run) {
 
 Outcome TimedRun(const std::wstring& program, const std::wstring& arguments,
                  const RunOptions& options) {
-  const std::wstring log = NewScratchFolder(L"run_log") + L"run.log";
+  // A row that names its own log reads it itself.
+  const bool own_log = Lower(arguments).find(L"/log:") == std::wstring::npos;
+  const std::wstring log = own_log ? NewScratchFolder(L"run_log") + L"run.log" : L"";
   DWORD start = GetTickCount();
   Outcome outcome;
-  outcome.code = RunProgram(program, arguments + L" /log:\"" + log + L"\"", options);
+  outcome.code =
+      RunProgram(program, own_log ? arguments + L" /log:\"" + log + L"\"" : arguments, options);
   outcome.elapsed_ms = GetTickCount() - start;
-  outcome.script_ms = ScriptSpanMs(log);
+  if (own_log) outcome.script_ms = ScriptSpanMs(log);
   return outcome;
 }
 

@@ -50,8 +50,8 @@ std::optional<DWORD> ScriptSpanMs(const std::wstring& log_file);
 // missing from the log, or longer); empty when it did.
 std::string TrayBoundBroken(const Outcome& run);
 
-// Runs `program` with `arguments` and a log of its own, ended at
-// `options.limit_ms`.
+// Runs `program` with `arguments`, ended at `options.limit_ms`; unless the
+// arguments name a log, the run writes one of its own for script_ms.
 Outcome TimedRun(const std::wstring& program, const std::wstring& arguments,
                  const RunOptions& options);
 
