@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 #include "common/reg_key.h"
 #include "common/result_codes.h"
@@ -50,13 +51,12 @@ struct Session {
   HWND main = nullptr;
 };
 
+// The window once its first frame is whole: its shadow shows after the
+// first paint.
 Session Start() {
-  Session session;
-  session.program = test::StartProgram(test::BinFile(L"Installer.exe"), L"");
-  if (session.program.process)
-    session.main = test::WaitForVisibleWindow(session.program, kMainClass, kWindowLimitMs);
-  Sleep(700);  // the first paint and the shadow settle
-  return session;
+  test::WindowSession shown = test::StartShown(test::BinFile(L"Installer.exe"), kMainClass,
+                                               kShadowClass, kWindowLimitMs);
+  return {std::move(shown.program), shown.main};
 }
 
 SIZE ClientSize(HWND window) {
@@ -209,7 +209,8 @@ TEST(Dpi150Message, TheBoxScalesAndItsButtonAnswers) {
       [&] { return (box = test::VisibleWindowOf(program.pid, L"#32770")) != nullptr; },
       kWindowLimitMs))
       << "no message box";
-  Sleep(700);
+  // Read once the box has painted its frame.
+  WaitUntil([&] { return ClientPixel(box, 0, ClientSize(box).cy / 2) == kFrame; }, 5000);
   const SIZE client = ClientSize(box);
   EXPECT_GE(client.cx, 780);
   EXPECT_GE(client.cy, 300);
@@ -234,7 +235,15 @@ TEST(Dpi150Change, WindowFollowsAChangeOfDpi) {
     const RECT suggested = {start.left + 10, start.top + 20, start.left + 10 + At(552, dpi),
                             start.top + 20 + At(434, dpi)};
     ASSERT_TRUE(SendDpiChange(session, dpi, suggested));
-    Sleep(700);
+    // The change is handled when the message returns; read once the screen
+    // shows the frame at its new place.
+    WaitUntil(
+        [&] {
+          const RECT now = test::WindowFrame(session.main);
+          return now.left == suggested.left && now.top == suggested.top &&
+                 ClientPixel(session.main, 0, At(434, dpi) / 2) == kFrame;
+        },
+        5000);
     const RECT frame = test::WindowFrame(session.main);
     EXPECT_EQ(frame.left, suggested.left);
     EXPECT_EQ(frame.top, suggested.top);

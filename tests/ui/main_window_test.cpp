@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/folders.h"
@@ -64,15 +65,14 @@ struct Session {
   HWND main = nullptr;
 };
 
-Session StartInteractive() {
-  Session session;
-  session.program = test::StartProgram(Installer(), L"");
-  if (session.program.process)
-    session.main = test::WaitForVisibleWindow(session.program, kMainClass, kWindowLimitMs);
-  // Let the first paint and the shadow settle before reading the screen.
-  Sleep(700);
-  return session;
+// The window once its first frame is whole (its shadow shows after the first
+// paint), before the screen is read.
+Session StartShown(const std::wstring& program) {
+  test::WindowSession shown = test::StartShown(program, kMainClass, kShadowClass, kWindowLimitMs);
+  return {std::move(shown.program), shown.main};
 }
+
+Session StartInteractive() { return StartShown(Installer()); }
 
 std::optional<DWORD> ExperienceConsent() {
   RegKey experience;
@@ -199,8 +199,14 @@ TEST(MainWindowTest, LicenceGatesTheInstallAndAClickInstallsAsTheSilentPathDoes)
   EXPECT_TRUE(WaitUntil([&] { return ClientHeight(session.main) == 366; }, 10000))
       << "the window did not change to its progress view";
   // Repainted whole at its new size: the frame runs along the bottom edge
-  // and the white above the footer holds no strip of the old footer.
-  Sleep(400);
+  // and the white above the footer holds no strip of the old footer (the
+  // screen given a moment to show the new size's first paint).
+  WaitUntil(
+      [&] {
+        return test::ClientPixel(session.main, 276, 365) == kFrameColour &&
+               test::ClientPixel(session.main, 40, 285) == RGB(255, 255, 255);
+      },
+      3000);
   EXPECT_EQ(test::ClientPixel(session.main, 276, 365), kFrameColour) << "bottom edge";
   EXPECT_EQ(test::ClientPixel(session.main, 40, 285), RGB(255, 255, 255)) << "above the footer";
   std::vector<COLORREF> installing = test::ClientPixels(session.main, kCaptionArea);
@@ -434,12 +440,9 @@ TEST(MainWindowTest, ForcedLanguageHasNoMenuAndInstallsInThatLanguage) {
   const std::wstring forced = test::TempPath() + L"ForcedInstaller.exe";
   ASSERT_TRUE(test::MakeVariant(Installer(), forced, {{502, bytes}}));
 
-  Session session;
-  session.program = test::StartProgram(forced, L"");
+  Session session = StartShown(forced);
   ASSERT_TRUE(session.program.process);
-  session.main = test::WaitForVisibleWindow(session.program, kMainClass, kWindowLimitMs);
   ASSERT_NE(session.main, nullptr);
-  Sleep(700);
   // Without the language name beside it the globe would name nothing: the
   // band there is as plain as anywhere else on its rows.
   for (int y = kGlobeArea.top; y < kGlobeArea.bottom; ++y) {

@@ -47,8 +47,10 @@ Outcome TimedRun(const std::wstring& program, const std::wstring& arguments,
   const std::wstring log = own_log ? NewScratchFolder(L"run_log") + L"run.log" : L"";
   DWORD start = GetTickCount();
   Outcome outcome;
+  // In front: a caller's last argument may end in a backslash before its
+  // closing quote, which would take in whatever followed it.
   outcome.code =
-      RunProgram(program, own_log ? arguments + L" /log:\"" + log + L"\"" : arguments, options);
+      RunProgram(program, own_log ? L"/log:\"" + log + L"\" " + arguments : arguments, options);
   outcome.elapsed_ms = GetTickCount() - start;
   if (own_log) outcome.script_ms = ScriptSpanMs(log);
   return outcome;
