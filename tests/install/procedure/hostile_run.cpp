@@ -33,11 +33,11 @@ std::optional<DWORD> ScriptSpanMs(const std::wstring& log_file) {
   return static_cast<DWORD>(*done - *begins);
 }
 
-std::string TrayBoundBroken(const Outcome& run) {
+std::string TrayBoundBroken(const Outcome& run, DWORD bound_ms) {
   if (!run.script_ms) return "the log holds no maintenance script span";
-  if (*run.script_ms <= kTrayScriptBoundMs) return "";
+  if (*run.script_ms <= bound_ms) return "";
   return "the maintenance script took " + std::to_string(*run.script_ms) + " ms, over " +
-         std::to_string(kTrayScriptBoundMs) + " ms";
+         std::to_string(bound_ms) + " ms";
 }
 
 Outcome TimedRun(const std::wstring& program, const std::wstring& arguments,

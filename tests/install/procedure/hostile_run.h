@@ -23,16 +23,22 @@ constexpr DWORD kRowBoundMs = 90000;
 // What the installer promises about the tray service: its own callback port
 // awaited for at most 2 s, then opening the service's pipe, registering and
 // authenticating within 10 s together; each later request within 15 s. A
-// fresh install's maintenance script connects once and asks for a request
-// only once registered; none of the hostile peers lets a registration
-// through, so the script meets the tray for one connection at most. Wine's
+// fresh install's maintenance script connects once and, once registered,
+// asks the tray to exit and gives the product a second to close. Wine's
 // process snapshots and the cancelled pipe read add up to about a second;
 // the margin is 3 s. The numbers are the promise, written out here on
 // purpose: the connection's own constants are what a test must check.
 constexpr DWORD kTrayPortWaitMs = 2000;
 constexpr DWORD kTrayConnectionMs = 10000;
+constexpr DWORD kTrayRequestMs = 15000;
+constexpr DWORD kProductCloseMs = 1000;
 constexpr DWORD kWineMarginMs = 3000;
+// The script's bound when the tray is not there or holds the connection
+// (no request follows a failed one), and when it answers the connection at
+// once and holds the tray's exit request instead.
 constexpr DWORD kTrayScriptBoundMs = kTrayPortWaitMs + kTrayConnectionMs + kWineMarginMs;
+constexpr DWORD kTrayHeldRequestBoundMs =
+    kTrayPortWaitMs + kTrayRequestMs + kProductCloseMs + kWineMarginMs;
 
 struct Outcome {
   std::optional<DWORD> code;  // nothing when the run did not end within its bound
@@ -46,9 +52,9 @@ struct Outcome {
 // /log:"<file>" wrote; nothing without both.
 std::optional<DWORD> ScriptSpanMs(const std::wstring& log_file);
 
-// Why the run's maintenance script did not keep kTrayScriptBoundMs (its span
+// Why the run's maintenance script did not keep `bound_ms` (its span
 // missing from the log, or longer); empty when it did.
-std::string TrayBoundBroken(const Outcome& run);
+std::string TrayBoundBroken(const Outcome& run, DWORD bound_ms = kTrayScriptBoundMs);
 
 // Runs `program` with `arguments`, ended at `options.limit_ms`; unless the
 // arguments name a log, the run writes one of its own for script_ms.
