@@ -173,8 +173,8 @@ TEST(MainWindowTest, LicenceGatesTheInstallAndAClickInstallsAsTheSilentPathDoes)
 
   // Without the licence accepted the install button does nothing. The click
   // that ticks the box again comes after the one on the button in the
-  // window's queue: once the box shows ticked, the click on the button has
-  // been handled, however late, and started nothing.
+  // window's queue: once the button shows its colour again, the click on it
+  // has been handled, however late, and started nothing.
   const int box_x = LicenceBoxX(session.main);
   ASSERT_GT(box_x, 0) << "no licence box on its row";
   auto face = [&] { return test::ClientPixel(session.main, kInstallFace.x, kInstallFace.y); };
