@@ -59,9 +59,8 @@ bool RingBesideFolderButton(HWND panel) {
   return false;
 }
 
-void Tabs(int count) {
-  for (int i = 0; i < count; ++i) PressKey(VK_TAB);
-}
+// What each Tab did is read from the ring, waited for by the caller.
+void Tabs(int count) { test::PressKeys(VK_TAB, count); }
 
 // The install button's face, clear of its text: the accent colour while the
 // licence is accepted, grey while it is not.
@@ -238,7 +237,7 @@ TEST(KeyboardTest, LanguageByArrowKeysInTheMenu) {
   PressKey(VK_RETURN);
   ASSERT_TRUE(WaitUntil(menu_shown, 5000))
       << "Enter on the language button opened no menu";
-  for (int i = 0; i < 3; ++i) PressKey(VK_DOWN);
+  test::PressKeys(VK_DOWN, 3);
   PressKey(VK_RETURN);
   EXPECT_TRUE(WaitUntil([&] { return named(L"Установить"); }, 10000))
       << "the arrow keys and Enter did not switch to Russian";

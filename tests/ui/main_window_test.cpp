@@ -352,7 +352,7 @@ TEST(MainWindowTest, LanguageMenuSwitchesTheLanguageTheProductIsInstalledIn) {
     ClickClient(session.main, kLanguageButton.x, kLanguageButton.y);
     ASSERT_NE(test::WaitForVisibleWindow(session.program, L"#32768", 5000), nullptr)
         << "no language menu";
-    for (int i = 0; i <= item; ++i) test::PressKey(VK_DOWN);
+    test::PressKeys(VK_DOWN, item + 1);
     test::PressKey(VK_RETURN);
     EXPECT_TRUE(WaitUntil([&] { return snapshot(name_area) != before; }, 5000))
         << "the language name did not change";
