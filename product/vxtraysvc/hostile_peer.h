@@ -2,7 +2,7 @@
 // tests: the stand-in service reads "Peer" (DWORD) under
 // HKLM\SOFTWARE\NorvaleStandIn\TrayService (32-bit view) when it starts and,
 // for a value from 1 to 5, serves the pipe with raw bytes instead of Thrift.
-// 6 keeps Thrift but hangs in RegisterClient.
+// 6 keeps Thrift but hangs in RegisterClient, 7 in every request after it.
 #pragma once
 
 #include <windows.h>
@@ -19,6 +19,7 @@ enum PeerMode : DWORD {
   kPeerReplyAndClose = 4,       // answers RegisterClient and closes the pipe
   kPeerGarbage = 5,             // answers with a header claiming a 2 GB name
   kPeerHangsInRegister = 6,     // the Thrift handler never returns from RegisterClient
+  kPeerHangsInRequests = 7,     // registers and authenticates, then never returns from a request
 };
 
 PeerMode ConfiguredPeerMode();

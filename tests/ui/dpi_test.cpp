@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 #include "common/reg_key.h"
 #include "common/result_codes.h"
@@ -50,13 +51,12 @@ struct Session {
   HWND main = nullptr;
 };
 
+// The window once its first frame is whole: its shadow shows after the
+// first paint.
 Session Start() {
-  Session session;
-  session.program = test::StartProgram(test::BinFile(L"Installer.exe"), L"");
-  if (session.program.process)
-    session.main = test::WaitForVisibleWindow(session.program, kMainClass, kWindowLimitMs);
-  Sleep(700);  // the first paint and the shadow settle
-  return session;
+  test::WindowSession shown = test::StartShown(test::BinFile(L"Installer.exe"), kMainClass,
+                                               kShadowClass, kWindowLimitMs);
+  return {std::move(shown.program), shown.main};
 }
 
 SIZE ClientSize(HWND window) {
@@ -133,13 +133,16 @@ TEST(Dpi150Window, SizeFrameAndClickTargetsFollowTheScale) {
   EXPECT_TRUE(WaitUntil([&] { return ClientPixel(session.main, face.x, face.y) == kDisabled; },
                         3000))
       << "the licence box did not take the click";
+  // The click that ticks the box again comes after the one on the greyed
+  // button in the window's queue: once the button shows its colour again,
+  // the click on it has been handled, however late, and started nothing.
   const POINT install = At(kInstallButton, 144);
   ClickClient(session.main, install.x, install.y);
-  Sleep(1000);
-  EXPECT_EQ(ClientSize(session.main).cy, 651) << "installing without the licence accepted";
   ClickClient(session.main, box_x, At(kLicenceRowY, 144));
   EXPECT_TRUE(WaitUntil([&] { return ClientPixel(session.main, face.x, face.y) == kAccent; },
-                        3000));
+                        10000))
+      << "the licence box did not take the second click";
+  EXPECT_EQ(ClientSize(session.main).cy, 651) << "installing without the licence accepted";
 
   // The options arrow unfolds the panel under the window, as wide as it.
   const POINT arrow = At(kOptionsArrow, 144);
@@ -217,7 +220,8 @@ TEST(Dpi150Message, TheBoxScalesAndItsButtonAnswers) {
       [&] { return (box = test::VisibleWindowOf(program.pid, L"#32770")) != nullptr; },
       kWindowLimitMs))
       << "no message box";
-  Sleep(700);
+  // Read once the box has painted its frame.
+  WaitUntil([&] { return ClientPixel(box, 0, ClientSize(box).cy / 2) == kFrame; }, 5000);
   const SIZE client = ClientSize(box);
   EXPECT_GE(client.cx, 780);
   EXPECT_GE(client.cy, 300);
@@ -242,7 +246,15 @@ TEST(Dpi150Change, WindowFollowsAChangeOfDpi) {
     const RECT suggested = {start.left + 10, start.top + 20, start.left + 10 + At(552, dpi),
                             start.top + 20 + At(434, dpi)};
     ASSERT_TRUE(SendDpiChange(session, dpi, suggested));
-    Sleep(700);
+    // The change is handled when the message returns; read once the screen
+    // shows the frame at its new place.
+    WaitUntil(
+        [&] {
+          const RECT now = test::WindowFrame(session.main);
+          return now.left == suggested.left && now.top == suggested.top &&
+                 ClientPixel(session.main, 0, At(434, dpi) / 2) == kFrame;
+        },
+        5000);
     const RECT frame = test::WindowFrame(session.main);
     EXPECT_EQ(frame.left, suggested.left);
     EXPECT_EQ(frame.top, suggested.top);

@@ -60,10 +60,16 @@ bool RingBesideFolderButton(HWND panel) {
   return false;
 }
 
-void Tabs(int count) {
-  for (int i = 0; i < count; ++i) PressKey(VK_TAB);
-  Sleep(150);
-}
+// What each Tab did is read from the ring, waited for by the caller.
+void Tabs(int count) { test::PressKeys(VK_TAB, count); }
+
+// The install button's face, clear of its text: the accent colour while the
+// licence is accepted, grey while it is not.
+constexpr POINT kInstallFace = {190, 328};
+constexpr COLORREF kAccent = RGB(0x15, 0x65, 0xC0);
+
+bool Ring(HWND main, POINT p) { return WaitUntil([&] { return RingAt(main, p); }, 3000); }
+bool NoRing(HWND main, POINT p) { return WaitUntil([&] { return !RingAt(main, p); }, 3000); }
 
 TEST(KeyboardTest, InstallFromTheKeyboardWithTheLicenceGateHolding) {
   Session session = Start();
@@ -75,31 +81,33 @@ TEST(KeyboardTest, InstallFromTheKeyboardWithTheLicenceGateHolding) {
     EXPECT_FALSE(RingAt(main, p)) << "a ring before any key at " << p.x << "," << p.y;
 
   // The licence unticked (by the mouse), Enter on the install button, where
-  // the focus starts, installs nothing.
+  // the focus starts, installs nothing. Tab, which moves on from the install
+  // button's place to the close button, comes after Enter in the window's
+  // queue: once its ring shows, Enter has been handled, however late, and
+  // the window is still the one that asks for the licence.
   const int box_x = LicenceBoxX(main);
   ASSERT_GT(box_x, 0);
-  const COLORREF ticked = test::ClientPixel(main, box_x, kLicenceRowY);
   test::ClickClient(main, box_x, kLicenceRowY);
   PressKey(VK_RETURN);
-  Sleep(1500);
+  PressKey(VK_TAB);
+  EXPECT_TRUE(WaitUntil([&] { return RingAt(main, kRightOfClose); }, 10000))
+      << "no ring on the close button after Enter and Tab";
   EXPECT_EQ(ClientHeight(main), 434) << "Enter installed without the licence accepted";
 
-  // Tab moves on from the install button's place: the close button, then the
-  // language button, then the licence box, which Space ticks again.
+  // Then the language button, then the licence box, which Space ticks again.
   Tabs(1);
-  EXPECT_TRUE(RingAt(main, kRightOfClose)) << "no ring on the close button after Tab";
-  Tabs(1);
-  EXPECT_TRUE(RingAt(main, kRightOfLanguage)) << "no ring on the language button";
-  EXPECT_FALSE(RingAt(main, kRightOfClose)) << "the old ring stayed";
+  EXPECT_TRUE(Ring(main, kRightOfLanguage)) << "no ring on the language button";
+  EXPECT_TRUE(NoRing(main, kRightOfClose)) << "the old ring stayed";
   Tabs(1);
   PressKey(VK_SPACE);
-  Sleep(300);
-  EXPECT_EQ(test::ClientPixel(main, box_x, kLicenceRowY), ticked) << "Space did not tick the box";
+  EXPECT_TRUE(WaitUntil(
+      [&] { return test::ClientPixel(main, kInstallFace.x, kInstallFace.y) == kAccent; }, 3000))
+      << "Space did not tick the box (the install button stayed grey)";
 
   // Its two links, the experience box and its link, then the options button:
   // Enter unfolds the panel.
   Tabs(5);
-  EXPECT_TRUE(RingAt(main, kRightOfOptions)) << "the options button is not fifth after the box";
+  EXPECT_TRUE(Ring(main, kRightOfOptions)) << "the options button is not fifth after the box";
   PressKey(VK_RETURN);
   const DWORD pid = session.program.pid;
   HWND panel = nullptr;
@@ -278,7 +286,7 @@ TEST(KeyboardTest, LanguageByArrowKeysInTheMenu) {
   // From the install button: the close button, then the language button,
   // whose Enter opens the menu; Down three times is Russian.
   Tabs(2);
-  EXPECT_TRUE(RingAt(session.main, kRightOfLanguage));
+  EXPECT_TRUE(Ring(session.main, kRightOfLanguage));
   // The ring goes round the whole control, the globe and the name too: its
   // left side lies well left of the chevron.
   int ring_left = kRightOfLanguage.x;
@@ -289,7 +297,7 @@ TEST(KeyboardTest, LanguageByArrowKeysInTheMenu) {
   PressKey(VK_RETURN);
   ASSERT_TRUE(WaitUntil(menu_shown, 5000))
       << "Enter on the language button opened no menu";
-  for (int i = 0; i < 3; ++i) PressKey(VK_DOWN);
+  test::PressKeys(VK_DOWN, 3);
   PressKey(VK_RETURN);
   EXPECT_TRUE(WaitUntil([&] { return named(L"Установить"); }, 10000))
       << "the arrow keys and Enter did not switch to Russian";
@@ -304,7 +312,12 @@ TEST(KeyboardTest, LanguageByArrowKeysInTheMenu) {
   PressKey(VK_ESCAPE);
   EXPECT_TRUE(WaitUntil([&] { return !menu_shown(); }, 5000))
       << "Esc did not close the menu";
-  Sleep(500);
+  // Tab comes after Esc, and after anything the menu posted, in the
+  // window's queue: once the ring has left the language button, whatever Esc
+  // did is done.
+  EXPECT_TRUE(Ring(session.main, kRightOfLanguage)) << "the menu took the keyboard along";
+  Tabs(1);
+  EXPECT_TRUE(NoRing(session.main, kRightOfLanguage)) << "Tab after the menu was not handled";
   EXPECT_TRUE(named(L"Установить")) << "Esc in the menu changed the language";
   EXPECT_TRUE(IsWindowVisible(session.main)) << "Esc in the menu closed the window";
 }

@@ -6,8 +6,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/folders.h"
@@ -41,6 +44,9 @@ const wchar_t kAppPaths[] =
 
 // Client points of the main window's elements, from its layout.
 constexpr POINT kInstallButton = {276, 328};
+constexpr POINT kInstallFace = {190, 328};  // on the button's face, clear of its text
+constexpr COLORREF kAccent = RGB(0x15, 0x65, 0xC0);
+constexpr COLORREF kGreyedFace = RGB(0xC9, 0xCE, 0xD4);
 constexpr POINT kOptionsArrow = {531, 415};
 constexpr POINT kCloseButton = {531, 21};
 constexpr POINT kLanguageButton = {489, 21};
@@ -59,15 +65,14 @@ struct Session {
   HWND main = nullptr;
 };
 
-Session StartInteractive() {
-  Session session;
-  session.program = test::StartProgram(Installer(), L"");
-  if (session.program.process)
-    session.main = test::WaitForVisibleWindow(session.program, kMainClass, kWindowLimitMs);
-  // Let the first paint and the shadow settle before reading the screen.
-  Sleep(700);
-  return session;
+// The window once its first frame is whole (its shadow shows after the first
+// paint), before the screen is read.
+Session StartShown(const std::wstring& program) {
+  test::WindowSession shown = test::StartShown(program, kMainClass, kShadowClass, kWindowLimitMs);
+  return {std::move(shown.program), shown.main};
 }
+
+Session StartInteractive() { return StartShown(Installer()); }
 
 std::optional<DWORD> ExperienceConsent() {
   RegKey experience;
@@ -101,6 +106,52 @@ std::wstring IniValue(const std::wstring& file, const wchar_t* section, const wc
   return value;
 }
 
+// Counts the value changes a screen reader hears of on each element of a
+// window of another process (out of context: queued to this thread and
+// delivered while it waits).
+class ValueChangeCounter {
+ public:
+  ValueChangeCounter(DWORD pid, HWND window) {
+    window_ = window;
+    counts_ = &counts_by_child_;
+    hook_ = SetWinEventHook(EVENT_OBJECT_VALUECHANGE, EVENT_OBJECT_VALUECHANGE, nullptr, &OnEvent,
+                            pid, 0, WINEVENT_OUTOFCONTEXT);
+  }
+  ValueChangeCounter(const ValueChangeCounter&) = delete;
+  ValueChangeCounter& operator=(const ValueChangeCounter&) = delete;
+  ~ValueChangeCounter() {
+    if (hook_) UnhookWinEvent(hook_);
+    counts_ = nullptr;
+  }
+  bool hooked() const { return hook_ != nullptr; }
+  // Delivers what came in while waiting up to `limit_ms` for `process` to
+  // end; false once it has ended.
+  bool DeliverUntilEnded(HANDLE process, DWORD limit_ms) {
+    const DWORD woke = MsgWaitForMultipleObjects(1, &process, FALSE, limit_ms, QS_ALLINPUT);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    return woke != WAIT_OBJECT_0 && WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  }
+  // The most changes one element of the window told.
+  int most() const {
+    int most = 0;
+    for (const auto& [child, count] : counts_by_child_) most = std::max(most, count);
+    return most;
+  }
+
+ private:
+  static void CALLBACK OnEvent(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG child, DWORD,
+                               DWORD) {
+    if (counts_ && window == window_ && object == OBJID_CLIENT && child != CHILDID_SELF)
+      ++(*counts_)[child];
+  }
+  // The hook's callback carries no context; one counter per test at a time.
+  static inline HWND window_ = nullptr;
+  static inline std::map<LONG, int>* counts_ = nullptr;
+  HWINEVENTHOOK hook_ = nullptr;
+  std::map<LONG, int> counts_by_child_;
+};
+
 TEST(MainWindowTest, LicenceGatesTheInstallAndAClickInstallsAsTheSilentPathDoes) {
   Session session = StartInteractive();
   ASSERT_NE(session.main, nullptr) << "no main window";
@@ -120,22 +171,42 @@ TEST(MainWindowTest, LicenceGatesTheInstallAndAClickInstallsAsTheSilentPathDoes)
   EXPECT_EQ(shadow.left, frame.left - 20);
   EXPECT_EQ(shadow.bottom, frame.bottom + 20);
 
-  // Without the licence accepted the install button does nothing.
+  // Without the licence accepted the install button does nothing. The click
+  // that ticks the box again comes after the one on the button in the
+  // window's queue: once the button shows its colour again, the click on it
+  // has been handled, however late, and started nothing.
   const int box_x = LicenceBoxX(session.main);
   ASSERT_GT(box_x, 0) << "no licence box on its row";
+  auto face = [&] { return test::ClientPixel(session.main, kInstallFace.x, kInstallFace.y); };
+  EXPECT_EQ(face(), kAccent);
   ClickClient(session.main, box_x, kLicenceRowY);
+  EXPECT_TRUE(WaitUntil([&] { return face() == kGreyedFace; }, 10000))
+      << "the licence box did not take the click";
   ClickClient(session.main, kInstallButton.x, kInstallButton.y);
-  Sleep(1500);
+  ClickClient(session.main, box_x, kLicenceRowY);
+  EXPECT_TRUE(WaitUntil([&] { return face() == kAccent; }, 10000))
+      << "the licence box did not take the second click";
   EXPECT_EQ(ClientHeight(session.main), 434) << "installing without the licence accepted";
 
   // Accepted, the click installs: the window shrinks to its progress view.
-  ClickClient(session.main, box_x, kLicenceRowY);
+  // Every step of the bar is told to screen readers as a value change: heard
+  // from here, they say whether it moved whatever this machine's speed,
+  // where a look at the screen now and then can miss every step between
+  // empty and nearly full.
+  ValueChangeCounter value_changes(session.program.pid, session.main);
+  ASSERT_TRUE(value_changes.hooked());
   ClickClient(session.main, kInstallButton.x, kInstallButton.y);
   EXPECT_TRUE(WaitUntil([&] { return ClientHeight(session.main) == 366; }, 10000))
       << "the window did not change to its progress view";
   // Repainted whole at its new size: the frame runs along the bottom edge
-  // and the white above the footer holds no strip of the old footer.
-  Sleep(400);
+  // and the white above the footer holds no strip of the old footer (the
+  // screen given a moment to show the new size's first paint).
+  WaitUntil(
+      [&] {
+        return test::ClientPixel(session.main, 276, 365) == kFrameColour &&
+               test::ClientPixel(session.main, 40, 285) == RGB(255, 255, 255);
+      },
+      3000);
   EXPECT_EQ(test::ClientPixel(session.main, 276, 365), kFrameColour) << "bottom edge";
   EXPECT_EQ(test::ClientPixel(session.main, 40, 285), RGB(255, 255, 255)) << "above the footer";
   std::vector<COLORREF> installing = test::ClientPixels(session.main, kCaptionArea);
@@ -156,7 +227,7 @@ TEST(MainWindowTest, LicenceGatesTheInstallAndAClickInstallsAsTheSilentPathDoes)
       2000);
   std::vector<int> widths;
   bool finished_shown = false;
-  while (WaitForSingleObject(session.program.process.get(), 50) == WAIT_TIMEOUT &&
+  while (value_changes.DeliverUntilEnded(session.program.process.get(), 50) &&
          IsWindowVisible(session.main)) {
     int filled = 0;
     while (filled < 552 && test::ClientPixel(session.main, filled, kProgressRowY) != track)
@@ -170,7 +241,12 @@ TEST(MainWindowTest, LicenceGatesTheInstallAndAClickInstallsAsTheSilentPathDoes)
       finished_shown = true;
     }
   }
-  EXPECT_GE(widths.size(), 2u) << "the progress never moved";
+  value_changes.DeliverUntilEnded(session.program.process.get(), 0);
+  // At least two places between empty and full: the install reports the
+  // copy and each of its later steps.
+  std::printf("the bar told %d value changes; %zu widths were seen on the screen\n",
+              value_changes.most(), widths.size());
+  EXPECT_GE(value_changes.most(), 3) << "the progress never moved";
   EXPECT_TRUE(std::is_sorted(widths.begin(), widths.end())) << "the progress went back";
   EXPECT_TRUE(finished_shown) << "the full bar still said the install was running";
 
@@ -276,7 +352,7 @@ TEST(MainWindowTest, LanguageMenuSwitchesTheLanguageTheProductIsInstalledIn) {
     ClickClient(session.main, kLanguageButton.x, kLanguageButton.y);
     ASSERT_NE(test::WaitForVisibleWindow(session.program, L"#32768", 5000), nullptr)
         << "no language menu";
-    for (int i = 0; i <= item; ++i) test::PressKey(VK_DOWN);
+    test::PressKeys(VK_DOWN, item + 1);
     test::PressKey(VK_RETURN);
     EXPECT_TRUE(WaitUntil([&] { return snapshot(name_area) != before; }, 5000))
         << "the language name did not change";
@@ -364,12 +440,9 @@ TEST(MainWindowTest, ForcedLanguageHasNoMenuAndInstallsInThatLanguage) {
   const std::wstring forced = test::TempPath() + L"ForcedInstaller.exe";
   ASSERT_TRUE(test::MakeVariant(Installer(), forced, {{502, bytes}}));
 
-  Session session;
-  session.program = test::StartProgram(forced, L"");
+  Session session = StartShown(forced);
   ASSERT_TRUE(session.program.process);
-  session.main = test::WaitForVisibleWindow(session.program, kMainClass, kWindowLimitMs);
   ASSERT_NE(session.main, nullptr);
-  Sleep(700);
   // Without the language name beside it the globe would name nothing: the
   // band there is as plain as anywhere else on its rows.
   for (int y = kGlobeArea.top; y < kGlobeArea.bottom; ++y) {

@@ -117,6 +117,17 @@ void PressKey(WORD virtual_key) {
   Sleep(80);
 }
 
+void PressKeys(WORD virtual_key, int count) {
+  if (count <= 0) return;
+  std::vector<INPUT> input(static_cast<size_t>(count) * 2);
+  for (size_t i = 0; i < input.size(); ++i) {
+    input[i].type = INPUT_KEYBOARD;
+    input[i].ki.wVk = virtual_key;
+    if (i % 2 == 1) input[i].ki.dwFlags = KEYEVENTF_KEYUP;
+  }
+  SendInput(static_cast<UINT>(input.size()), input.data(), sizeof(INPUT));
+}
+
 void PressChord(WORD modifier, WORD virtual_key) {
   INPUT input[4] = {};
   const WORD keys[4] = {modifier, virtual_key, virtual_key, modifier};

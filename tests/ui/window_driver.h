@@ -60,6 +60,10 @@ void ClickAt(POINT screen);
 void ClickClient(HWND window, int x, int y);
 // A key press and release.
 void PressKey(WORD virtual_key);
+// The same key pressed and released `count` times in one go, with no pause:
+// for a run of keys whose outcome the caller waits for (the window takes
+// them from its queue in order, so nothing in between needs waiting for).
+void PressKeys(WORD virtual_key, int count);
 // A key pressed while a modifier (VK_SHIFT, VK_MENU) is held.
 void PressChord(WORD modifier, WORD virtual_key);
 // One half of a key press: held down, or let go.

@@ -81,7 +81,7 @@ TEST(HostileOutcomes, UntrustedProxyInThePayloadShowsNothingAndReportsDeclined) 
   test::UseReportProxy(0);
 
   EXPECT_EQ(run.code, std::optional<DWORD>(kResultOk)) << run.elapsed_ms << " ms";
-  EXPECT_LT(run.elapsed_ms, test::kRowBoundMs);
+  EXPECT_EQ(test::TrayBoundBroken(run), "");
   EXPECT_TRUE(seen.empty()) << "a window showed: " << WideToUtf8(seen.front());
   EXPECT_TRUE(test::FileExists(L"C:\\ProxyApps\\Vanta Security\\safemon\\SomProxy.dll"))
       << "the install went on";

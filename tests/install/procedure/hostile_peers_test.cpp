@@ -2,9 +2,9 @@
 // Wine: misbehaving tray services and a stranger on the service pipe, a user's
 // profiles.ini naming folders outside the browser's, a component library
 // planted in a pre-created install folder and held open, a pending rename
-// that climbs out of the install folder. Every row states the bound within
-// which the run ends and its exit code, and checks that nothing outside the
-// product was touched.
+// that climbs out of the install folder. Every row checks its exit code, that
+// the part of the run where the tray service is met kept the installer's
+// bound for it, and that nothing outside the product was touched.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -37,6 +37,7 @@ constexpr wchar_t kTrayKey[] = L"SOFTWARE\\NorvaleStandIn\\TrayService";
 constexpr wchar_t kAppPaths[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\VIRiziRozo.exe";
 
 using test::kRowBoundMs;
+using test::kTrayScriptBoundMs;
 using test::Outcome;
 using test::RunSilent;
 using test::Victim;
@@ -85,7 +86,11 @@ void StopTrayService() {
 struct PeerRow {
   DWORD mode;
   const char* what;
+  DWORD bound_ms;          // for the maintenance script's span
+  const wchar_t* record;   // what the stand-in records when the installer reached it
 };
+
+constexpr wchar_t kPeerRequest[] = L"peer request";
 
 class TrayPeerTest : public ::testing::TestWithParam<PeerRow> {};
 
@@ -101,24 +106,28 @@ TEST_P(TrayPeerTest, SilentInstallEndsWithinItsBound) {
   StopTrayService();
   SetPeerMode(0);
   EXPECT_EQ(run.code, std::optional<DWORD>(kResultOk)) << row.what << ", " << run.elapsed_ms << " ms";
-  EXPECT_LT(run.elapsed_ms, kRowBoundMs) << row.what;
+  EXPECT_EQ(test::TrayBoundBroken(run, row.bound_ms), "") << row.what;
+  std::printf("%s: the maintenance script took %ld ms, the run %lu ms\n", row.what,
+              run.script_ms ? static_cast<long>(*run.script_ms) : -1L, run.elapsed_ms);
   EXPECT_TRUE(victim.Intact()) << row.what;
-  if (row.mode != 6) {
-    EXPECT_FALSE(standin::ReadCallsOf(L"VXTraySvc.exe", L"peer request").empty())
-        << row.what << ": the installer reached the peer";
-  }
+  EXPECT_FALSE(standin::ReadCallsOf(L"VXTraySvc.exe", row.record).empty())
+      << row.what << ": the installer did not reach the peer";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     HostilePeers, TrayPeerTest,
-    ::testing::Values(PeerRow{1, "accepts and never answers"},
-                      PeerRow{2, "answers the registration, then stays silent"},
-                      PeerRow{3, "sends part of a reply header"},
-                      PeerRow{4, "replies and closes the pipe (1 of 3)"},
-                      PeerRow{4, "replies and closes the pipe (2 of 3)"},
-                      PeerRow{4, "replies and closes the pipe (3 of 3)"},
-                      PeerRow{5, "answers garbage"},
-                      PeerRow{6, "the real stand-in service hangs in RegisterClient"}));
+    ::testing::Values(
+        PeerRow{1, "accepts and never answers", kTrayScriptBoundMs, kPeerRequest},
+        PeerRow{2, "answers the registration, then stays silent", kTrayScriptBoundMs, kPeerRequest},
+        PeerRow{3, "sends part of a reply header", kTrayScriptBoundMs, kPeerRequest},
+        PeerRow{4, "replies and closes the pipe (1 of 3)", kTrayScriptBoundMs, kPeerRequest},
+        PeerRow{4, "replies and closes the pipe (2 of 3)", kTrayScriptBoundMs, kPeerRequest},
+        PeerRow{4, "replies and closes the pipe (3 of 3)", kTrayScriptBoundMs, kPeerRequest},
+        PeerRow{5, "answers garbage", kTrayScriptBoundMs, kPeerRequest},
+        PeerRow{6, "the real stand-in service hangs in RegisterClient", kTrayScriptBoundMs,
+                L"RegisterClient"},
+        PeerRow{7, "the real stand-in service registers, then hangs in the tray's exit request",
+                test::kTrayHeldRequestBoundMs, L"SendMsg2Users"}));
 
 // Someone who created the service's pipe name first (no tray service runs):
 // the installer sees that the pipe's server is not the tray service and sends
@@ -171,7 +180,7 @@ TEST(HostilePeers, AStrangerOnTheServicePipeGetsNothing) {
   stop = true;
   squatter.join();
   EXPECT_EQ(run.code, std::optional<DWORD>(kResultOk)) << run.elapsed_ms << " ms";
-  EXPECT_LT(run.elapsed_ms, kRowBoundMs);
+  EXPECT_EQ(test::TrayBoundBroken(run), "");
   EXPECT_TRUE(connected) << "the installer opened the squatted pipe";
   EXPECT_EQ(received.load(), 0u) << "and sent nothing through it";
 }
@@ -216,7 +225,7 @@ TEST_P(ProfileTest, TheVictimFolderStaysIntact) {
   WriteProfile(row.profile);
   Outcome run = RunSilent(L"/s:C:\\Profiles\\");
   EXPECT_EQ(run.code, std::optional<DWORD>(kResultOk)) << row.what;
-  EXPECT_LT(run.elapsed_ms, kRowBoundMs) << row.what;
+  EXPECT_EQ(test::TrayBoundBroken(run), "") << row.what;
   EXPECT_TRUE(victim.Intact()) << row.what;
   EXPECT_FALSE(PendingNamesPath(row.victim)) << row.what << ": nothing scheduled there";
 }
