@@ -45,11 +45,13 @@ HWND CShadow::Create(HWND owner) {
   RECT nowhere = {0, 0, 0, 0};
   // Made hidden: a top-level window made visible is activated on creation,
   // and the shadow would take the keyboard from the window it follows. Its
-  // owner shows it with SW_SHOWNOACTIVATE.
+  // owner shows it with SW_SHOWNOACTIVATE. Transparent to the pointer: it
+  // lies above the window it follows, and a click on that window (or on
+  // whatever shows through the soft edge) must never land on the shadow.
   return CWindowImpl<CShadow>::Create(
       owner, nowhere, L"",
       WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_SYSMENU,
-      WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW);
+      WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW);
 }
 
 void CShadow::FollowWindow(HWND window) {

@@ -2,6 +2,8 @@
 // every side, following its moves and size, and clear over the window itself.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "som/canvas.h"
 #include "som/shadow.h"
 #include "som/test_host.h"
@@ -109,6 +111,42 @@ TEST(SomShadow, OwnedShadowLeavesTheWholeWindowUntouched) {
     ReleaseDC(nullptr, screen);
     EXPECT_EQ(seen, test::kHostBackground)
         << point.x - frame.left << "," << point.y - frame.top << " of the window";
+  }
+}
+
+// The shadow lies above the window it follows: the pointer must meet the
+// window over all of it (its close button sits in a corner) and whatever is
+// under the soft edge, never the shadow.
+TEST(SomShadow, ThePointerPassesThroughIt) {
+  CMessageLoop loop;
+  TestHost under;
+  ASSERT_TRUE(under.CreateAt(60, 40, 560, 440));
+  TestHost main;
+  ASSERT_TRUE(main.CreateAt(150, 120, 300, 200));
+  CShadow shadow;
+  ASSERT_TRUE(shadow.Create(main.m_hWnd));
+  RECT frame;
+  GetWindowRect(main.m_hWnd, &frame);
+  shadow.FollowRect(frame);
+  ShowWindow(shadow.m_hWnd, SW_SHOWNOACTIVATE);
+  Settle(300);
+  const struct {
+    POINT point;
+    HWND expected;
+    const char* where;
+  } rows[] = {
+      {{frame.right - 12, frame.top + 10}, main.m_hWnd, "the window's top right corner"},
+      {{frame.left + 1, frame.bottom - 2}, main.m_hWnd, "the window's bottom left corner"},
+      {{(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2}, main.m_hWnd, "the middle"},
+      {{frame.right + 5, frame.top + 40}, under.m_hWnd, "the soft edge, right"},
+      {{frame.left + 40, frame.bottom + 8}, under.m_hWnd, "the soft edge, below"},
+  };
+  // Asked from another thread, as the system routes a real click: without
+  // the windows' own answers to a hit test.
+  for (const auto& row : rows) {
+    HWND hit = nullptr;
+    std::thread([&] { hit = WindowFromPoint(row.point); }).join();
+    EXPECT_EQ(hit, row.expected) << row.where;
   }
 }
 

@@ -178,8 +178,13 @@ TEST(Dpi150Window, SizeFrameAndClickTargetsFollowTheScale) {
       wchar_t capture[64] = L"-", active[64] = L"-";
       if (info.hwndCapture) GetClassNameW(info.hwndCapture, capture, 64);
       if (info.hwndActive) GetClassNameW(info.hwndActive, active, 64);
-      std::printf("close: answers %d, flags 0x%lx, capture %ls, active %ls, move/size %d\n",
-                  answers, info.flags, capture, active, (info.flags & GUI_INMOVESIZE) != 0);
+      POINT screen = close;
+      ClientToScreen(session.main, &screen);
+      wchar_t under[64] = L"-";
+      if (HWND hit = WindowFromPoint(screen)) GetClassNameW(hit, under, 64);
+      std::printf("close: answers %d, flags 0x%lx, capture %ls, active %ls, move/size %d, "
+                  "under the point %ls\n",
+                  answers, info.flags, capture, active, (info.flags & GUI_INMOVESIZE) != 0, under);
     }
     if (window_left) ClickClient(session.main, close.x, close.y);
     code = test::WaitForExit(session.program.process.get(), 60000);
