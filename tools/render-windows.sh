@@ -199,6 +199,15 @@ prepare_150_percent() {
   wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
 }
 
+# Windows' "Make text bigger" at 150 %, which the installer honours from
+# Windows 10 1809 on: the installer is told it runs on Windows 10.
+prepare_text_150_percent() {
+  wine reg add 'HKCU\Software\Microsoft\Accessibility' /v TextScaleFactor /t REG_DWORD /d 150 /f \
+    >/dev/null 2>&1 &&
+    wine reg add 'HKCU\Software\Wine\AppDefaults\Installer.exe' /v Version /t REG_SZ /d win10 /f \
+      >/dev/null 2>&1
+}
+
 # The install folder cannot be made: a file already has the name of its parent.
 prepare_blocked_folder() {
   local parent="$prefix/drive_c/Program Files (x86)/Norvale"
@@ -351,6 +360,7 @@ want main-fresh && { scene_main main-fresh.png || status=1; }
 want main-update && { scene_main main-update.png prepare_update || status=1; }
 want main-options && { scene_options || status=1; }
 want main-window-150 && { scene_main main-window-150.png prepare_150_percent || status=1; }
+want main-text-150 && { scene_main main-text-150.png prepare_text_150_percent || status=1; }
 want main-focus-ring && { scene_focus || status=1; }
 want message-box && { scene_message_box || status=1; }
 want main-zh-CN && { scene_language zh-CN || status=1; }

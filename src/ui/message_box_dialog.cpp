@@ -25,6 +25,16 @@ struct ButtonPlan {
   UINT id;
 };
 
+// The width of the work area of the monitor the box opens on.
+int WorkAreaWidth(HWND hwnd) {
+  MONITORINFO info = {};
+  info.cbSize = sizeof(info);
+  HWND owner = GetWindow(hwnd, GW_OWNER);
+  if (!GetMonitorInfoW(MonitorFromWindow(owner ? owner : hwnd, MONITOR_DEFAULTTOPRIMARY), &info))
+    return GetSystemMetrics(SM_CXSCREEN);
+  return info.rcWork.right - info.rcWork.left;
+}
+
 }  // namespace
 
 CMsgBoxDialog::CMsgBoxDialog(const std::wstring& text, UINT logo, UINT type)
@@ -103,10 +113,12 @@ void CMsgBoxDialog::OnInitDialog(HWND hwnd) {
   SetWindowTextW(hwnd, MessageBoxCaption(kCaptionTitle).c_str());
   if ((type_ & 7) != 0) result_ = IDCANCEL;
   has_logo_ = logo_->Load();
+  const int wrap = MessageLineWrapWidth(WorkAreaWidth(hwnd), SkinDpi());
   for (const std::unique_ptr<CSomTextWnd>& line : lines_) {
     line->set_default_font(kLineFont);
     line->SetDefaultColor(kLineColour);
     line->Create(this, 0, 0, 0, 0, 0, 0, 0, kSomVisible | kSomAutoSize);
+    line->SetWrapWidth(wrap);
   }
   CreateButtons();
   FitToLines(hwnd);

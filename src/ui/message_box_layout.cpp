@@ -11,6 +11,9 @@ namespace {
 constexpr int kLineGap = 5;
 constexpr int kButtonGap = 10;
 constexpr int kButtonMargin = 20;
+// Beside the widest line: its left edge beside the icon and a right margin.
+constexpr int kLineSides = 140;
+constexpr int kScreenMargin = 40;
 
 }  // namespace
 
@@ -25,6 +28,12 @@ std::vector<std::wstring> SplitMessageLines(const std::wstring& text) {
   return lines;
 }
 
+int MessageLineWrapWidth(int work_area_width, int dpi) {
+  auto px = [dpi](int value) { return ScaleToDpi(value, dpi); };
+  const int box = std::min(px(kMsgBoxMaxWidth), work_area_width - px(kScreenMargin));
+  return std::max(px(100), box - px(kLineSides));
+}
+
 SIZE MessageBoxClientSize(const std::vector<SIZE>& lines, int dpi) {
   auto px = [dpi](int value) { return ScaleToDpi(value, dpi); };
   int widest = 0;
@@ -33,8 +42,11 @@ SIZE MessageBoxClientSize(const std::vector<SIZE>& lines, int dpi) {
     widest = std::max(widest, static_cast<int>(line.cx));
     height += line.cy + px(kLineGap);
   }
-  return {std::max(widest + px(140), px(520)),
-          std::max(std::max(height, px(50)) + px(80), px(200))};
+  // Tall enough that the buttons stay clear below the last line.
+  const int under_lines = px(kMsgBoxIconTop) + height + px(kButtonGap) +
+                          px(kMsgBoxButtonHeight) + px(kButtonMargin);
+  return {std::max(widest + px(kLineSides), px(520)),
+          std::max({std::max(height, px(50)) + px(80), px(200), under_lines})};
 }
 
 std::vector<POINT> MessageLineOrigins(const std::vector<SIZE>& lines, bool has_logo, int dpi) {
@@ -42,7 +54,7 @@ std::vector<POINT> MessageLineOrigins(const std::vector<SIZE>& lines, bool has_l
   const int left = px(has_logo ? kMsgBoxTextLeft : kMsgBoxTextLeftWithoutLogo);
   std::vector<POINT> origins;
   int top = px(kMsgBoxIconTop);
-  if (lines.size() == 1) top += (px(kMsgBoxIconSize) - lines[0].cy) / 2;
+  if (lines.size() == 1) top += std::max(0, (px(kMsgBoxIconSize) - static_cast<int>(lines[0].cy)) / 2);
   for (const SIZE& line : lines) {
     origins.push_back({left, top});
     top += line.cy + px(kLineGap);

@@ -1,6 +1,8 @@
 // The options button and the folder button.
 #include "ui/window_buttons.h"
 
+#include <algorithm>
+
 #include "som/som_fonts.h"
 #include "som/som_scale.h"
 #include "som/som_gdi.h"
@@ -38,10 +40,17 @@ void CIconButton::SetIcon(CSomBitmap* icon, int cell, bool icon_left) {
 
 void CIconButton::UpdateLayout() {
   int width = 0;
+  int height = Height();
   if (icon_) width += icon_->GetCellWidth();
-  if (!text_.empty()) width += MeasureText(SkinFont(1), text_).cx;
+  if (!text_.empty()) {
+    const SIZE text = MeasureText(SkinFont(1), text_);
+    width += text.cx;
+    // Taller for a larger text size, never cut: the owner sets the height it
+    // was designed with again before a new text size.
+    height = std::max(height, static_cast<int>(text.cy) + 2 * Px(2));
+  }
   if (icon_ && !text_.empty()) width += Px(15);
-  ResizeTo(width, Height());
+  ResizeTo(width, height);
   Redraw();
 }
 

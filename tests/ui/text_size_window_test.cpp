@@ -1,0 +1,172 @@
+// Installer.exe started with Windows' text size set (100 and 225 %), read from
+// this other process as a screen reader reads it: its texts are larger, the
+// window and the options panel grow to hold them, and every element's
+// location lies inside its window without overlapping another.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <oleacc.h>
+
+#include <string>
+#include <vector>
+
+#include "common/reg_key.h"
+#include "install/procedure/installer_variant.h"
+#include "support/test_paths.h"
+#include "ui/main_window_points.h"
+#include "ui/screen_reader_client.h"
+#include "ui/window_driver.h"
+
+namespace norvale {
+namespace {
+
+using test::AccessibleChild;
+using test::ScreenReaderClient;
+using test::WaitUntil;
+
+constexpr DWORD kWindowLimitMs = 90000;
+const wchar_t kAccessibilityKey[] = L"Software\\Microsoft\\Accessibility";
+const wchar_t kAppDefaults[] = L"Software\\Wine\\AppDefaults\\";
+
+std::string Show(const RECT& r) {
+  return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" +
+         std::to_string(r.right) + "," + std::to_string(r.bottom) + ")";
+}
+
+std::string Narrow(const std::wstring& text) {
+  std::string out;
+  for (wchar_t c : text) out += c < 128 ? static_cast<char>(c) : '?';
+  return out;
+}
+
+bool Shown(const AccessibleChild& child) {
+  return (child.state & STATE_SYSTEM_INVISIBLE) == 0 && child.screen.right > child.screen.left &&
+         child.screen.bottom > child.screen.top;
+}
+
+// Every shown child inside the window's frame; the elements (links aside,
+// which lie in their sentences) apart from each other. The child list itself.
+std::vector<AccessibleChild> ExpectInsideAndApart(HWND window, const std::string& where) {
+  ScreenReaderClient reader;
+  EXPECT_EQ(reader.Connect(window), S_OK) << where;
+  const std::vector<AccessibleChild> children = reader.Children();
+  EXPECT_GE(children.size(), 3u) << where;
+  const RECT frame = test::WindowFrame(window);
+  std::vector<const AccessibleChild*> elements;
+  for (const AccessibleChild& child : children) {
+    if (!Shown(child)) continue;
+    const RECT& r = child.screen;
+    EXPECT_TRUE(r.left >= frame.left && r.top >= frame.top && r.right <= frame.right &&
+                r.bottom <= frame.bottom)
+        << where << ": \"" << Narrow(child.name) << "\" at " << Show(r) << " leaves the window "
+        << Show(frame);
+    if (child.role != ROLE_SYSTEM_LINK) elements.push_back(&child);
+  }
+  for (size_t i = 0; i < elements.size(); ++i) {
+    for (size_t j = i + 1; j < elements.size(); ++j) {
+      RECT overlap;
+      EXPECT_FALSE(IntersectRect(&overlap, &elements[i]->screen, &elements[j]->screen))
+          << where << ": \"" << Narrow(elements[i]->name) << "\" " << Show(elements[i]->screen)
+          << " overlaps \"" << Narrow(elements[j]->name) << "\" " << Show(elements[j]->screen);
+    }
+  }
+  return children;
+}
+
+struct Measured {
+  int client_height = 0;
+  int link_height = 0;    // the first link's line
+  int panel_height = 0;   // the options panel, unfolded
+};
+
+class TextSizeWindow : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(SUCCEEDED(com_.result)); }
+  void TearDown() override {
+    RegKey key;
+    if (key.Open(HKEY_CURRENT_USER, kAccessibilityKey, KEY_SET_VALUE) == ERROR_SUCCESS)
+      key.DeleteValue(L"TextScaleFactor");
+    for (const std::wstring& name : names_) RegDeleteTreeW(HKEY_CURRENT_USER, (kAppDefaults + name).c_str());
+  }
+
+  // Runs `program` (its file name reporting Windows 10) with the text size
+  // at `percent`, checks its windows and closes it.
+  Measured Run(const std::wstring& program, int percent, const std::string& where) {
+    Measured measured;
+    const std::wstring name = program.substr(program.find_last_of(L"\\/") + 1);
+    names_.push_back(name);
+    RegKey version;
+    EXPECT_EQ(version.Create(HKEY_CURRENT_USER, kAppDefaults + name, KEY_SET_VALUE), ERROR_SUCCESS);
+    version.WriteString(L"Version", L"win10");
+    RegKey scale;
+    EXPECT_EQ(scale.Create(HKEY_CURRENT_USER, kAccessibilityKey, KEY_SET_VALUE), ERROR_SUCCESS);
+    scale.WriteDword(L"TextScaleFactor", static_cast<DWORD>(percent));
+
+    test::WindowSession session =
+        test::StartShown(program, test::kMainClass, test::kShadowClass, kWindowLimitMs);
+    EXPECT_NE(session.main, nullptr) << where << ": no main window";
+    if (!session.main) return measured;
+    measured.client_height = test::ClientHeight(session.main);
+    const std::vector<AccessibleChild> children = ExpectInsideAndApart(session.main, where);
+    const AccessibleChild link = test::FirstOfRole(children, ROLE_SYSTEM_LINK);
+    measured.link_height = link.screen.bottom - link.screen.top;
+
+    // The options panel unfolded by its button's default action.
+    ScreenReaderClient reader;
+    EXPECT_EQ(reader.Connect(session.main), S_OK);
+    for (const AccessibleChild& child : children) {
+      if (child.role == ROLE_SYSTEM_PUSHBUTTON && (child.state & STATE_SYSTEM_COLLAPSED))
+        reader.DoDefaultAction(child.id);
+    }
+    HWND panel = nullptr;
+    EXPECT_TRUE(WaitUntil(
+        [&] { return (panel = test::VisibleWindowOf(session.program.pid, test::kOptionsClass)) != nullptr; },
+        10000))
+        << where << ": the options panel did not unfold";
+    if (panel) {
+      measured.panel_height = test::ClientHeight(panel);
+      ExpectInsideAndApart(panel, where + " options panel");
+    }
+    PostMessageW(session.main, WM_CLOSE, 0, 0);
+    if (!test::WaitForExit(session.program.process.get(), 30000)) {
+      TerminateProcess(session.program.process.get(), 1);
+      test::WaitForExit(session.program.process.get(), 10000);
+      ADD_FAILURE() << where << ": the installer did not end when closed";
+    }
+    return measured;
+  }
+
+  test::ComApartment com_;
+  std::vector<std::wstring> names_;
+};
+
+TEST_F(TextSizeWindow, LargerTextsGrowTheWindowsAndStayInside) {
+  // Russian, the language whose lines are longest at larger sizes, forced.
+  const std::wstring installer = test::BinFile(L"Installer.exe");
+  auto config = test::ReadFileResource(installer, 502);
+  ASSERT_TRUE(config.has_value());
+  std::wstring text(reinterpret_cast<const wchar_t*>(config->data()), config->size() / 2);
+  const size_t header = text.find(L"[default]");
+  ASSERT_NE(header, std::wstring::npos);
+  const size_t appname = text.find(L"appname=en", header);
+  ASSERT_NE(appname, std::wstring::npos);
+  text.replace(appname, 10, L"appname=ru");
+  text.insert(text.find(L'\n', header) + 1, L"force_lang=1\r\n");
+  const std::string bytes(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+  const std::wstring russian = test::TempPath() + L"RussianInstaller.exe";
+  ASSERT_TRUE(test::MakeVariant(installer, russian, {{502, bytes}}));
+
+  const Measured english100 = Run(installer, 100, "English at 100 %");
+  const Measured english225 = Run(installer, 225, "English at 225 %");
+  const Measured russian225 = Run(russian, 225, "Russian at 225 %");
+  for (const Measured& m : {english100, english225, russian225}) printf("MEASURED client %d link %d panel %d\n", m.client_height, m.link_height, m.panel_height);
+  // Larger texts, and the windows taller for them.
+  EXPECT_GE(english225.link_height * 100, english100.link_height * 180);
+  EXPECT_GE(russian225.link_height * 100, english100.link_height * 180);
+  EXPECT_GT(english225.client_height, english100.client_height);
+  EXPECT_GT(russian225.client_height, english100.client_height);
+  EXPECT_GT(russian225.panel_height, english100.panel_height);
+}
+
+}  // namespace
+}  // namespace norvale
