@@ -1,4 +1,5 @@
 // Buttons: the shared click, the image button and the text button.
+#include <algorithm>
 #include <cstdarg>
 
 #include "som/format_text.h"
@@ -9,6 +10,13 @@
 #include "som/som_skin.h"
 
 namespace norvale {
+namespace {
+
+// Around a button's text when the text decides its size.
+constexpr int kTextSide = 12;
+constexpr int kTextAbove = 3;
+
+}  // namespace
 
 bool CSomClickable::OnLButtonDown(POINT) {
   if (!pressed_) {
@@ -131,6 +139,16 @@ void CSomButton4::UpdateLayout() {
   Redraw();
 }
 
+void CSomButton4::FitText(int width, int height) {
+  if (!text_.empty()) {
+    const SIZE text = MeasureText(SkinFont(bold_ ? 6 : 3), text_);
+    width = std::max(width, static_cast<int>(text.cx) + 2 * Px(kTextSide));
+    height = std::max(height, static_cast<int>(text.cy) + 2 * Px(kTextAbove));
+  }
+  ResizeTo(width, height);
+  UpdateLayout();
+}
+
 void CSomButton4::OnCreate() {
   flags_ |= kSomTransparent;
   ResetMouseState();
@@ -138,7 +156,7 @@ void CSomButton4::OnCreate() {
 
 void CSomButton4::Paint(HDC hdc, int, int) {
   const int cell = link_style_ ? kCellNormal : StateCell();
-  if (background_) background_->DrawHorizontal(hdc, 0, 0, Width(), cell);
+  if (background_) background_->DrawTall(hdc, 0, 0, Width(), Height(), cell);
   int text_x = content_x_;
   if (icon_) {
     icon_->Draw(hdc, content_x_, (Height() - icon_->GetCellHeight()) / 2, icon_cell_);
@@ -152,9 +170,9 @@ void CSomButton4::Paint(HDC hdc, int, int) {
   RECT box;
   UINT format = DT_VCENTER | DT_SINGLELINE;
   if (icon_) {
-    box = {text_x, 0, text_x + 1000, background_->GetCellHeight()};
+    box = {text_x, 0, text_x + 1000, std::max(Height(), background_->GetCellHeight())};
   } else {
-    box = {0, 0, Width(), background_->GetCellHeight()};
+    box = {0, 0, Width(), std::max(Height(), background_->GetCellHeight())};
     format |= DT_CENTER;
   }
   DrawTextW(hdc, text_.c_str(), static_cast<int>(text_.size()), &box, format);

@@ -35,7 +35,8 @@ MainRows PlanMainRows(const MainRowHeights& h) {
   const int footer_top = px(kFullFooterTop);
   // Placed for the full window, so that the banner does not jump when the
   // window shrinks to its installing view.
-  rows.button_top = px(kInstallButtonTop);
+  // A button made taller for its text moves up rather than into the footer.
+  rows.button_top = std::min(px(kInstallButtonTop), footer_top - px(8) - h.button);
   rows.banner_top = px(kTitleBandHeight) +
                     (px(kInstallButtonTop) - px(kTitleBandHeight) - px(kBannerHeight)) / 2;
   if (h.update) {

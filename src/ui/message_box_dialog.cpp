@@ -2,6 +2,8 @@
 // messages that end it.
 #include "ui/message_box_dialog.h"
 
+#include <algorithm>
+
 #include "som/som_scale.h"
 #include "som/som_skin.h"
 #include "ui/message_box.h"
@@ -165,6 +167,14 @@ void CMsgBoxDialog::CreateButtons() {
         plans[i].visible ? MessageBoxCaption(static_cast<int>(plans[i].id)) : std::wstring();
     button.SetText(caption.c_str());
   }
+  // A larger text size makes every button as large as the largest caption needs.
+  SIZE size = {Px(kMsgBoxButtonWidth), Px(kMsgBoxButtonHeight)};
+  for (CSomButton4& button : buttons_) {
+    button.FitText(size.cx, size.cy);
+    size = {std::max(size.cx, static_cast<LONG>(button.Width())),
+            std::max(size.cy, static_cast<LONG>(button.Height()))};
+  }
+  for (CSomButton4& button : buttons_) button.FitText(size.cx, size.cy);
   // Enter answers with the first button shown, as the system's box does.
   SetFocusElement(ok_cancel ? &buttons_[1] : &buttons_[2]);
   FollowLastInput();
@@ -174,7 +184,7 @@ void CMsgBoxDialog::FitToLines(HWND hwnd) {
   std::vector<SIZE> sizes;
   for (const std::unique_ptr<CSomTextWnd>& line : lines_)
     sizes.push_back({line->Width(), line->Height()});
-  const SIZE client = MessageBoxClientSize(sizes, SkinDpi());
+  const SIZE client = MessageBoxClientSize(sizes, SkinDpi(), ButtonSize());
   RECT frame = {0, 0, client.cx, client.cy};
   AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)), FALSE,
                      static_cast<DWORD>(GetWindowLongW(hwnd, GWL_EXSTYLE)));
@@ -192,11 +202,13 @@ void CMsgBoxDialog::Layout(int cx, int cy) {
   for (size_t i = 0; i < lines_.size(); ++i) {
     if (lines_[i]->manager()) SetElementPos(lines_[i].get(), origins[i].x, origins[i].y);
   }
-  const std::array<POINT, 3> buttons = MessageButtonOrigins({cx, cy}, SkinDpi());
+  const std::array<POINT, 3> buttons = MessageButtonOrigins({cx, cy}, SkinDpi(), ButtonSize());
   for (int i = 0; i < 3; ++i) {
     if (buttons_[i].manager()) SetElementPos(&buttons_[i], buttons[i].x, buttons[i].y);
   }
 }
+
+SIZE CMsgBoxDialog::ButtonSize() const { return {buttons_[2].Width(), buttons_[2].Height()}; }
 
 void CMsgBoxDialog::PaintBackground(HDC hdc, const RECT*) {
   RECT client = {};

@@ -34,8 +34,15 @@ int MessageLineWrapWidth(int work_area_width, int dpi) {
   return std::max(px(100), box - px(kLineSides));
 }
 
-SIZE MessageBoxClientSize(const std::vector<SIZE>& lines, int dpi) {
+// The buttons' size: as made, or as designed when not given.
+SIZE ButtonSize(SIZE button, int dpi) {
+  if (button.cx > 0 && button.cy > 0) return button;
+  return {ScaleToDpi(kMsgBoxButtonWidth, dpi), ScaleToDpi(kMsgBoxButtonHeight, dpi)};
+}
+
+SIZE MessageBoxClientSize(const std::vector<SIZE>& lines, int dpi, SIZE button) {
   auto px = [dpi](int value) { return ScaleToDpi(value, dpi); };
+  button = ButtonSize(button, dpi);
   int widest = 0;
   int height = 0;
   for (const SIZE& line : lines) {
@@ -44,8 +51,9 @@ SIZE MessageBoxClientSize(const std::vector<SIZE>& lines, int dpi) {
   }
   // Tall enough that the buttons stay clear below the last line.
   const int under_lines = px(kMsgBoxIconTop) + height + px(kButtonGap) +
-                          px(kMsgBoxButtonHeight) + px(kButtonMargin);
-  return {std::max(widest + px(kLineSides), px(520)),
+                          static_cast<int>(button.cy) + px(kButtonMargin);
+  const int button_row = 3 * button.cx + 2 * px(kButtonGap) + 2 * px(kButtonMargin);
+  return {std::max({widest + px(kLineSides), px(520), button_row}),
           std::max({std::max(height, px(50)) + px(80), px(200), under_lines})};
 }
 
@@ -62,14 +70,15 @@ std::vector<POINT> MessageLineOrigins(const std::vector<SIZE>& lines, bool has_l
   return origins;
 }
 
-std::array<POINT, 3> MessageButtonOrigins(SIZE client, int dpi) {
+std::array<POINT, 3> MessageButtonOrigins(SIZE client, int dpi, SIZE button) {
   auto px = [dpi](int value) { return ScaleToDpi(value, dpi); };
+  button = ButtonSize(button, dpi);
   std::array<POINT, 3> origins;
-  const int top = client.cy - px(kMsgBoxButtonHeight) - px(kButtonMargin);
-  int left = client.cx - px(kMsgBoxButtonWidth) - px(kButtonMargin);
+  const int top = client.cy - button.cy - px(kButtonMargin);
+  int left = client.cx - button.cx - px(kButtonMargin);
   for (int i = 2; i >= 0; --i) {
     origins[i] = {left, top};
-    left -= px(kMsgBoxButtonWidth) + px(kButtonGap);
+    left -= button.cx + px(kButtonGap);
   }
   return origins;
 }

@@ -37,7 +37,9 @@ int MessageLineWrapWidth(int work_area_width, int dpi = 96);
 // 520 wide; the lines with 5 pixels each (at least 50) plus 80, at least 200
 // high, and at least as high as the lines from their top with the buttons
 // 10 pixels below them.
-SIZE MessageBoxClientSize(const std::vector<SIZE>& lines, int dpi = 96);
+// `button` is the size the buttons were made (empty: their designed size);
+// the box is wide enough for the row of three and high enough for them.
+SIZE MessageBoxClientSize(const std::vector<SIZE>& lines, int dpi = 96, SIZE button = {});
 
 // The top-left corner of every line. A single line lower than the icon is
 // centred against it.
@@ -46,6 +48,6 @@ std::vector<POINT> MessageLineOrigins(const std::vector<SIZE>& lines, bool has_l
 
 // The top-left corners of the first, second and third button: a row at the
 // bottom right of the client, 10 pixels apart.
-std::array<POINT, 3> MessageButtonOrigins(SIZE client, int dpi = 96);
+std::array<POINT, 3> MessageButtonOrigins(SIZE client, int dpi = 96, SIZE button = {});
 
 }  // namespace norvale

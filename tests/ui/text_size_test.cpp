@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 #include "ui/language_switch.h"
 #include "ui/main_dlg.h"
 #include "ui/main_rows.h"
+#include "ui/message_box.h"
 #include "ui/message_box_layout.h"
 #include "ui/options_layout.h"
 #include "ui/window_buttons.h"
@@ -109,6 +111,10 @@ TEST_F(TextSize, MainWindowRowsHoldTheirTextsAtEveryTextSize) {
       caption.SetWrapWidth(CaptionLineWidth(width, 96));
       licence.SetTextFormat(config.GetText(L"check").c_str(), 1, 2);
       experience.SetTextFormat(config.GetText(L"configcheck").c_str(), 3);
+      CSomButton4 install;
+      install.set_bold(true);
+      install.set_background(&Skin().install_button);
+      install.Create(&host, 0, 0, 0, 0, 206, 36, 5, kSomVisible);
       CIconButton options;
       options.Create(&host, 0, 0, 0, 0, kOptionsButtonWidth, kOptionsButtonHeight, 4, kSomVisible);
       options.SetIcon(&Skin().panel_closed_arrow, 0, false);
@@ -128,8 +134,10 @@ TEST_F(TextSize, MainWindowRowsHoldTheirTextsAtEveryTextSize) {
       for (const auto& view : views) {
         const std::string where = Narrow(language) + " " + std::to_string(percent) + " % " + view.view;
         caption.SetText(config.GetText(view.caption_key).c_str());
+        install.SetText(config.GetText(view.update ? L"update" : L"install").c_str());
+        install.FitText(206, 36);
         MainRowHeights heights;
-        heights.button = 36;
+        heights.button = install.Height();
         heights.box = box_height;
         heights.caption = caption.Height();
         heights.update = view.update;
@@ -172,6 +180,16 @@ TEST_F(TextSize, MainWindowRowsHoldTheirTextsAtEveryTextSize) {
         }
         // The footer's texts stay in the grey footer, below its top line.
         ExpectInsideAndApart(footer_parts, {0, rows.footer_top + 1, width, heights.client}, where);
+        // The install button in the white area, below the banner; its caption inside it.
+        if (!view.installing) {
+          ExpectInsideAndApart(
+              {{"install button", At((width - install.Width()) / 2, rows.button_top, install)},
+               {"banner", {0, rows.banner_top, width, rows.banner_top + kBannerHeight}}},
+              {0, kTitleBandHeight, width, kFullFooterTop}, where);
+          const SIZE text = MeasureText(SkinFont(6), install.text());
+          EXPECT_LE(text.cx, install.Width()) << where;
+          EXPECT_LE(text.cy, install.Height()) << where;
+        }
       }
     }
   }
@@ -235,17 +253,32 @@ TEST_F(TextSize, MessageBoxesWrapWithinTheirWidthAtEveryTextSize) {
           ExpectFits(line, where);
           sizes.push_back({line.Width(), line.Height()});
         }
-        const SIZE client = MessageBoxClientSize(sizes);
-        EXPECT_LE(client.cx, kMsgBoxMaxWidth) << where;
+        // OK and Cancel, as large as their captions need.
+        CSomButton4 ok, cancel;
+        SIZE button = {kMsgBoxButtonWidth, kMsgBoxButtonHeight};
+        for (CSomButton4* b : {&ok, &cancel}) {
+          b->set_background(&Skin().dialog_button);
+          b->Create(&host, 0, 0, 0, 0, kMsgBoxButtonWidth, kMsgBoxButtonHeight, 1, kSomVisible);
+          b->SetText(MessageBoxCaption(b == &ok ? IDOK : IDCANCEL).c_str());
+          b->FitText(kMsgBoxButtonWidth, kMsgBoxButtonHeight);
+          const SIZE text = MeasureText(SkinFont(3), b->text());
+          EXPECT_LE(text.cx, b->Width()) << where;
+          EXPECT_LE(text.cy, b->Height()) << where;
+          button = {std::max(button.cx, static_cast<LONG>(b->Width())),
+                    std::max(button.cy, static_cast<LONG>(b->Height()))};
+        }
+        const SIZE client = MessageBoxClientSize(sizes, 96, button);
+        // At most its widest, unless its buttons need more.
+        EXPECT_LE(client.cx, std::max<LONG>(kMsgBoxMaxWidth, 3 * button.cx + 60)) << where;
         const std::vector<POINT> origins = MessageLineOrigins(sizes, true);
         std::vector<Placed> placed;
         for (size_t i = 0; i < lines.size(); ++i)
           placed.push_back({"line " + std::to_string(i), At(origins[i].x, origins[i].y, *lines[i])});
-        const std::array<POINT, 3> buttons = MessageButtonOrigins(client);
-        for (int i = 1; i < 3; ++i)
+        const std::array<POINT, 3> buttons = MessageButtonOrigins(client, 96, button);
+        for (int i = 0; i < 3; ++i)
           placed.push_back({"button " + std::to_string(i),
-                            {buttons[i].x, buttons[i].y, buttons[i].x + kMsgBoxButtonWidth,
-                             buttons[i].y + kMsgBoxButtonHeight}});
+                            {buttons[i].x, buttons[i].y, buttons[i].x + button.cx,
+                             buttons[i].y + button.cy}});
         ExpectInsideAndApart(placed, {0, 0, client.cx, client.cy}, where);
       }
     }
