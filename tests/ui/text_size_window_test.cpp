@@ -77,7 +77,14 @@ struct Measured {
   int client_height = 0;
   int link_height = 0;    // the first link's line
   int panel_height = 0;   // the options panel, unfolded
+  int changed_client_height = 0;  // after the setting changed while it ran
+  int changed_link_height = 0;
 };
+
+int FirstLinkHeight(const std::vector<AccessibleChild>& children) {
+  const AccessibleChild link = test::FirstOfRole(children, ROLE_SYSTEM_LINK);
+  return link.screen.bottom - link.screen.top;
+}
 
 class TextSizeWindow : public ::testing::Test {
  protected:
@@ -91,7 +98,10 @@ class TextSizeWindow : public ::testing::Test {
 
   // Runs `program` (its file name reporting Windows 10) with the text size
   // at `percent`, checks its windows and closes it.
-  Measured Run(const std::wstring& program, int percent, const std::string& where) {
+  // With `changed_percent`, the setting is then changed to it while the
+  // window is open, as the system announces it, and the windows read again.
+  Measured Run(const std::wstring& program, int percent, const std::string& where,
+               int changed_percent = 0) {
     Measured measured;
     const std::wstring name = program.substr(program.find_last_of(L"\\/") + 1);
     names_.push_back(name);
@@ -108,8 +118,7 @@ class TextSizeWindow : public ::testing::Test {
     if (!session.main) return measured;
     measured.client_height = test::ClientHeight(session.main);
     const std::vector<AccessibleChild> children = ExpectInsideAndApart(session.main, where);
-    const AccessibleChild link = test::FirstOfRole(children, ROLE_SYSTEM_LINK);
-    measured.link_height = link.screen.bottom - link.screen.top;
+    measured.link_height = FirstLinkHeight(children);
 
     // The options panel unfolded by its button's default action.
     ScreenReaderClient reader;
@@ -126,6 +135,18 @@ class TextSizeWindow : public ::testing::Test {
     if (panel) {
       measured.panel_height = test::ClientHeight(panel);
       ExpectInsideAndApart(panel, where + " options panel");
+    }
+    if (changed_percent != 0) {
+      scale.WriteDword(L"TextScaleFactor", static_cast<DWORD>(changed_percent));
+      DWORD_PTR answer = 0;
+      SendMessageTimeoutW(session.main, WM_SETTINGCHANGE, 0, 0, SMTO_ABORTIFHUNG, 10000, &answer);
+      const std::string changed = where + ", then " + std::to_string(changed_percent) + " %";
+      EXPECT_TRUE(WaitUntil(
+          [&] { return test::ClientHeight(session.main) != measured.client_height; }, 10000))
+          << changed << ": the window kept its size";
+      measured.changed_client_height = test::ClientHeight(session.main);
+      measured.changed_link_height = FirstLinkHeight(ExpectInsideAndApart(session.main, changed));
+      if (panel) ExpectInsideAndApart(panel, changed + " options panel");
     }
     PostMessageW(session.main, WM_CLOSE, 0, 0);
     if (!test::WaitForExit(session.program.process.get(), 30000)) {
@@ -156,16 +177,18 @@ TEST_F(TextSizeWindow, LargerTextsGrowTheWindowsAndStayInside) {
   const std::wstring russian = test::TempPath() + L"RussianInstaller.exe";
   ASSERT_TRUE(test::MakeVariant(installer, russian, {{502, bytes}}));
 
-  const Measured english100 = Run(installer, 100, "English at 100 %");
+  const Measured english100 = Run(installer, 100, "English at 100 %", 225);
   const Measured english225 = Run(installer, 225, "English at 225 %");
   const Measured russian225 = Run(russian, 225, "Russian at 225 %");
-  for (const Measured& m : {english100, english225, russian225}) printf("MEASURED client %d link %d panel %d\n", m.client_height, m.link_height, m.panel_height);
   // Larger texts, and the windows taller for them.
   EXPECT_GE(english225.link_height * 100, english100.link_height * 180);
   EXPECT_GE(russian225.link_height * 100, english100.link_height * 180);
   EXPECT_GT(english225.client_height, english100.client_height);
   EXPECT_GT(russian225.client_height, english100.client_height);
   EXPECT_GT(russian225.panel_height, english100.panel_height);
+  // Changed while it ran: as large as started with it.
+  EXPECT_EQ(english100.changed_client_height, english225.client_height);
+  EXPECT_EQ(english100.changed_link_height, english225.link_height);
 }
 
 }  // namespace
