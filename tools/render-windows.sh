@@ -137,6 +137,8 @@ options_shown() {
   [ -n "$g" ] && [ "$h" -gt $(( main_h + 2 * shadow + 40 )) ]
 }
 window_count() { installer_windows | wc -l; }
+# The drop shadow is mapped after the window's first paint.
+shadow_shown() { [ "$(window_count)" -ge 2 ]; }
 
 # Waits until three screenshots of geometry $1 taken 0.15 s apart are equal.
 wait_still() {
@@ -172,6 +174,7 @@ park_mouse() { xdotool mousemove 1 1; }
 scene_main() {  # $1: picture; $2: optional prefix preparation
   start_scene ${2:+"$2"} || return 1
   poll 60 main_shown || { fail "$1: the main window did not appear"; return 1; }
+  poll 10 shadow_shown || { fail "$1: the shadow did not appear"; return 1; }
   park_mouse
   shoot "$(union_geometry)" "$1"
   end_scene
