@@ -214,10 +214,20 @@ void CSomBitmapHorizen3Part::DrawTall(HDC hdc, int x, int y, int width, int heig
     DrawHorizontal(hdc, x, y, width, cell);
     return;
   }
-  const int upper = ch / 2, lower = ch - upper;
-  DrawBand(hdc, x, y, width, upper, cell, 0, upper);
-  DrawBand(hdc, x, y + upper, width, height - ch, cell, upper, 1);
-  DrawBand(hdc, x, y + height - lower, width, lower, cell, upper, lower);
+  // Rows [0, edge) and [ch - edge, ch) hold the rounded corners; the middle,
+  // with whatever mark the face has there, stays whole and centred.
+  const int edge = ch / 4, middle = ch - 2 * edge;
+  const int above = (height - ch) / 2, below = height - ch - above;
+  int top = y;
+  DrawBand(hdc, x, top, width, edge, cell, 0, edge);
+  top += edge;
+  DrawBand(hdc, x, top, width, above, cell, edge, 1);
+  top += above;
+  DrawBand(hdc, x, top, width, middle, cell, edge, middle);
+  top += middle;
+  DrawBand(hdc, x, top, width, below, cell, ch - edge - 1, 1);
+  top += below;
+  DrawBand(hdc, x, top, width, edge, cell, ch - edge, edge);
 }
 
 void CSomBitmap9Part::DrawStretched(HDC hdc, int x, int y, int width, int height, int cell) {

@@ -76,10 +76,10 @@ class CSomBitmapHorizen3Part : public CSomBitmap {
   CSomBitmapHorizen3Part(UINT resource_id, int x1, int x2, uint16_t cells, uint8_t type = kPng)
       : CSomBitmap(resource_id, cells, type), x1_(x1), x2_(x2) {}
   void DrawHorizontal(HDC hdc, int x, int y, int width, int cell) override;
-  // Taller than the image: its upper and lower halves at the top and the
-  // bottom, the row between them repeated in the middle. For faces whose
-  // middle rows are alike (a flat rounded button), not for ones with a mark
-  // drawn across their middle.
+  // Taller than the image: its top and bottom quarters at the top and the
+  // bottom, its middle half centred between them, and the rows next to it
+  // repeated to fill the rest. For faces whose rows next to the middle are
+  // alike (a flat rounded button, a box with a mark in its middle).
   void DrawTall(HDC hdc, int x, int y, int width, int height, int cell) override;
 
  private:

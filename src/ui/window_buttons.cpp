@@ -82,11 +82,9 @@ void CPathButton::SetText(const wchar_t* text) {
 
 void CPathButton::Paint(HDC hdc, int, int) {
   const int cell = link_style_ ? kCellNormal : StateCell();
-  int height = Height();
-  if (background_) {
-    background_->DrawHorizontal(hdc, 0, 0, Width(), cell);
-    height = background_->GetCellHeight();
-  }
+  // Taller than its face for a larger text size: the face grows with it.
+  const int height = Height();
+  if (background_) background_->DrawTall(hdc, 0, 0, Width(), height, cell);
   if (icon_) icon_->Draw(hdc, content_x_, (Height() - icon_->GetCellHeight()) / 2, icon_cell_);
   // The right 34 pixels (at 96 DPI) of the box hold its browse mark.
   RECT box = {Px(2), Px(2), Width() - Px(34), height - Px(2)};

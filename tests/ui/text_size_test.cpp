@@ -29,6 +29,7 @@
 namespace norvale {
 namespace {
 
+using test::Canvas;
 using test::PaperHost;
 
 struct Placed {
@@ -282,6 +283,49 @@ TEST_F(TextSize, MessageBoxesWrapWithinTheirWidthAtEveryTextSize) {
         ExpectInsideAndApart(placed, {0, 0, client.cx, client.cy}, where);
       }
     }
+  }
+}
+
+// A face drawn taller than its image for a larger text: it covers the whole
+// box, its corners stay at the box's corners and the mark in its middle (the
+// folder box's three dots) appears once, whole and centred.
+TEST_F(TextSize, TallerFacesCoverTheBoxWithTheirMarkCentred) {
+  const uint32_t kPaper = 0xFF00FF;
+  CSomBitmapHorizen3Part& face = Skin().path_box;
+  ASSERT_TRUE(face.Load());
+  const int natural = face.GetCellHeight();
+  const int width = 200;
+  // Rows of the box whose pixels in the mark's columns differ from the
+  // box's fill beside the mark.
+  auto mark_rows = [&](const Canvas& canvas, int height) {
+    std::vector<int> rows;
+    for (int y = 0; y < height; ++y) {
+      const uint32_t fill = canvas.Rgb(width - 40, y);
+      bool marked = false;
+      for (int x = width - 28; x < width - 8; ++x) marked = marked || canvas.Rgb(x, y) != fill;
+      if (marked) rows.push_back(y);
+    }
+    return rows;
+  };
+  Canvas reference(width, natural, 0xFF000000 | kPaper);
+  face.DrawTall(reference.dc(), 0, 0, width, natural, 0);
+  const std::vector<int> natural_mark = mark_rows(reference, natural);
+  ASSERT_FALSE(natural_mark.empty());
+  for (int height : {natural + 1, natural + 7, natural * 2, natural * 3 + 1}) {
+    SCOPED_TRACE(height);
+    Canvas canvas(width, height, 0xFF000000 | kPaper);
+    face.DrawTall(canvas.dc(), 0, 0, width, height, 0);
+    for (int y = 0; y < height; ++y) {
+      EXPECT_NE(canvas.Rgb(width / 2, y), kPaper) << "row " << y << " of the box left undrawn";
+    }
+    // The corners: the top and bottom rows are the image's own.
+    for (int x = 0; x < width; x += 7) {
+      EXPECT_EQ(canvas.Rgb(x, 0), reference.Rgb(x, 0));
+      EXPECT_EQ(canvas.Rgb(x, height - 1), reference.Rgb(x, natural - 1));
+    }
+    const std::vector<int> mark = mark_rows(canvas, height);
+    ASSERT_EQ(mark.size(), natural_mark.size()) << "the mark drawn once, at its own height";
+    EXPECT_NEAR(mark.front() + mark.back(), height - 1, 2) << "the mark centred";
   }
 }
 
