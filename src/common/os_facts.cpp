@@ -76,7 +76,8 @@ OsFacts& SystemFacts() {
 
 int OsFacts::TextScalePercent() const {
   constexpr DWORD kFirstBuildWithTextScale = 17763;
-  const bool honoured = rtl_major > 10 || (rtl_major == 10 && rtl_build >= kFirstBuildWithTextScale);
+  const bool honoured =
+      rtl_major > 10 || (rtl_major == 10 && rtl_build >= kFirstBuildWithTextScale);
   if (!honoured || text_scale_factor == 0) return 100;
   if (text_scale_factor < 100) return 100;
   if (text_scale_factor > 225) return 225;

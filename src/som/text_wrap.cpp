@@ -79,7 +79,9 @@ class LineMeasure {
   LineMeasure(const std::vector<std::wstring>& runs, const MeasureRunText& measure)
       : runs_(runs), measure_(measure) {}
 
-  SIZE Of(const Segment& s) const { return measure_(s.run, runs_[s.run].substr(s.begin, s.length)); }
+  SIZE Of(const Segment& s) const {
+    return measure_(s.run, runs_[s.run].substr(s.begin, s.length));
+  }
 
   int Width(const std::vector<Segment>& line) const {
     int width = 0;

@@ -15,6 +15,9 @@ namespace norvale {
 
 namespace {
 
+// Below the options button, from the window's bottom edge.
+constexpr int kOptionsButtonBottomMargin = 8;
+
 // The footer of the background image, drawn again higher up in steps so that
 // its top edge moves up by `growth`; each step leaves out the image's bottom
 // frame and covers the top edge the step before drew.
@@ -63,7 +66,8 @@ void CMainDlg::Layout() {
     SetElementPos(&language_button_,
                   close_button_.rect().left - language_button_.Width() - Px(20), Px(10));
     // A larger name is centred in the title band rather than hanging out of it.
-    const int name_top = std::min(Px(12), std::max(0, (Px(kTitleBandHeight) - language_name_.Height()) / 2));
+    const int name_top =
+        std::min(Px(12), std::max(0, (Px(kTitleBandHeight) - language_name_.Height()) / 2));
     SetElementPos(&language_name_,
                   language_button_.rect().left - language_name_.Width() - Px(14), name_top);
     SetElementPos(&globe_, language_name_.rect().left - globe_.Width() - Px(6), Px(10));
@@ -87,7 +91,7 @@ void CMainDlg::Layout() {
   SetElementPos(&experience_line_, left + licence_box_.Width() + gap, rows.experience_top);
 
   SetElementPos(&options_button_, width - options_button_.Width() - Px(10),
-                client.bottom - Px(kFullWindowHeight - 426) - options_button_.Height());
+                client.bottom - Px(kOptionsButtonBottomMargin) - options_button_.Height());
 }
 
 MainRows CMainDlg::Rows() const {

@@ -27,7 +27,8 @@ MainRows PlanMainRows(const MainRowHeights& h) {
   } else if (h.update) {
     rows.footer_growth = std::max(0, licence_row + 2 * px(4) - designed);
   } else {
-    rows.footer_growth = (licence_row - h.box) + (experience_row - h.box) + std::max(0, h.options_growth);
+    rows.footer_growth =
+        (licence_row - h.box) + (experience_row - h.box) + std::max(0, h.options_growth);
   }
   const int footer = designed + rows.footer_growth;
   rows.footer_top = h.client - footer;

@@ -62,7 +62,8 @@ std::vector<POINT> MessageLineOrigins(const std::vector<SIZE>& lines, bool has_l
   const int left = px(has_logo ? kMsgBoxTextLeft : kMsgBoxTextLeftWithoutLogo);
   std::vector<POINT> origins;
   int top = px(kMsgBoxIconTop);
-  if (lines.size() == 1) top += std::max(0, (px(kMsgBoxIconSize) - static_cast<int>(lines[0].cy)) / 2);
+  if (lines.size() == 1)
+    top += std::max(0, (px(kMsgBoxIconSize) - static_cast<int>(lines[0].cy)) / 2);
   for (const SIZE& line : lines) {
     origins.push_back({left, top});
     top += line.cy + px(kLineGap);

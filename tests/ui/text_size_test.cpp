@@ -133,7 +133,8 @@ TEST_F(TextSize, MainWindowRowsHoldTheirTextsAtEveryTextSize) {
           {"finished", kInstallingHeight, false, true, L"finished_text"},
       };
       for (const auto& view : views) {
-        const std::string where = Narrow(language) + " " + std::to_string(percent) + " % " + view.view;
+        const std::string where =
+            Narrow(language) + " " + std::to_string(percent) + " % " + view.view;
         caption.SetText(config.GetText(view.caption_key).c_str());
         install.SetText(config.GetText(view.update ? L"update" : L"install").c_str());
         install.FitText(206, 36);
@@ -151,14 +152,15 @@ TEST_F(TextSize, MainWindowRowsHoldTheirTextsAtEveryTextSize) {
         heights.client = view.base + PlanMainRows(heights).footer_growth;
         const MainRows rows = PlanMainRows(heights);
         if (percent == 100) {
-          EXPECT_EQ(rows.footer_growth, 0) << where << " licence " << licence.Width() << "x"
-                                           << licence.Height() << " experience " << experience.Width()
-                                           << "x" << experience.Height() << " options "
-                                           << options.Height() << " box " << box_height;
+          // The designed window in every language at the designed text size.
+          EXPECT_EQ(rows.footer_growth, 0)
+              << where << " licence " << licence.Width() << "x" << licence.Height()
+              << " experience " << experience.Width() << "x" << experience.Height();
         }
         std::vector<Placed> footer_parts;
         if (view.installing) {
-          footer_parts.push_back({"caption", At((width - caption.Width()) / 2, rows.caption_top, caption)});
+          footer_parts.push_back(
+              {"caption", At((width - caption.Width()) / 2, rows.caption_top, caption)});
           ExpectFits(caption, where + " caption");
         } else {
           const int left = ConsentLeft(width, box_width, licence.Width(),
@@ -171,11 +173,12 @@ TEST_F(TextSize, MainWindowRowsHoldTheirTextsAtEveryTextSize) {
           if (!view.update) {
             footer_parts.push_back({"experience box", {left, rows.experience_top, left + box_width,
                                                        rows.experience_top + box_height}});
-            footer_parts.push_back({"experience line", At(text_left, rows.experience_top, experience)});
-            footer_parts.push_back({"options button",
-                                    At(width - options.Width() - 10,
-                                       heights.client - (kFullWindowHeight - 426) - options.Height(),
-                                       options)});
+            footer_parts.push_back(
+                {"experience line", At(text_left, rows.experience_top, experience)});
+            // At the bottom right, 10 from the side and 8 from the bottom edge.
+            footer_parts.push_back(
+                {"options button",
+                 At(width - options.Width() - 10, heights.client - 8 - options.Height(), options)});
             ExpectFits(experience, where + " experience");
           }
         }
@@ -274,7 +277,8 @@ TEST_F(TextSize, MessageBoxesWrapWithinTheirWidthAtEveryTextSize) {
         const std::vector<POINT> origins = MessageLineOrigins(sizes, true);
         std::vector<Placed> placed;
         for (size_t i = 0; i < lines.size(); ++i)
-          placed.push_back({"line " + std::to_string(i), At(origins[i].x, origins[i].y, *lines[i])});
+          placed.push_back(
+              {"line " + std::to_string(i), At(origins[i].x, origins[i].y, *lines[i])});
         const std::array<POINT, 3> buttons = MessageButtonOrigins(client, 96, button);
         for (int i = 0; i < 3; ++i)
           placed.push_back({"button " + std::to_string(i),

@@ -93,7 +93,8 @@ class TextSizeWindow : public ::testing::Test {
     RegKey key;
     if (key.Open(HKEY_CURRENT_USER, kAccessibilityKey, KEY_SET_VALUE) == ERROR_SUCCESS)
       key.DeleteValue(L"TextScaleFactor");
-    for (const std::wstring& name : names_) RegDeleteTreeW(HKEY_CURRENT_USER, (kAppDefaults + name).c_str());
+    for (const std::wstring& name : names_)
+      RegDeleteTreeW(HKEY_CURRENT_USER, (kAppDefaults + name).c_str());
   }
 
   // Runs `program` (its file name reporting Windows 10) with the text size
@@ -129,7 +130,10 @@ class TextSizeWindow : public ::testing::Test {
     }
     HWND panel = nullptr;
     EXPECT_TRUE(WaitUntil(
-        [&] { return (panel = test::VisibleWindowOf(session.program.pid, test::kOptionsClass)) != nullptr; },
+        [&] {
+          panel = test::VisibleWindowOf(session.program.pid, test::kOptionsClass);
+          return panel != nullptr;
+        },
         10000))
         << where << ": the options panel did not unfold";
     if (panel) {
