@@ -23,8 +23,10 @@ targets=$(grep -E '^[a-z_]+ ' "$top/tools/fuzz/targets.txt" | awk '{print $1}')
 build_targets() {  # <build folder> [cmake options...]
   local build=$1
   shift
+  # shellcheck source=tools/compiler-cache.sh
+  . "$top/tools/compiler-cache.sh"
   cmake -S "$top/tools/fuzz" -B "$build" -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-    -DCMAKE_BUILD_TYPE=Debug "$@" >/dev/null
+    -DCMAKE_BUILD_TYPE=Debug "${launcher[@]}" "$@" >/dev/null
   cmake --build "$build" -j2 >/dev/null
 }
 

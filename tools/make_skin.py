@@ -45,7 +45,9 @@ ACCENT = (0x15, 0x65, 0xC0)        # calm blue; hover is lighter, pressed darker
 ACCENT_HOVER = (0x1A, 0x6F, 0xD0)
 ACCENT_PRESSED = (0x0F, 0x4F, 0x9C)
 DISABLED_FILL = (0xC9, 0xCE, 0xD4)
-BORDER = (0xA7, 0xB0, 0xBA)
+# The outline that shows where a box or an outlined button is: 3:1 or more
+# against the white and the light grey panels it stands on (3.8:1 and 3.5:1).
+BORDER = (0x7A, 0x84, 0x8E)
 TEXT_GREY = (0x70, 0x70, 0x70)
 WHITE = (0xFF, 0xFF, 0xFF)
 PANEL = (0xF4, 0xF6, 0xF8)
@@ -497,12 +499,49 @@ def globe():
     return img
 
 
+def fill_triangle(img, points, rgb, ox=0):
+    """A filled triangle (points clockwise on the screen), anti-aliased by the
+    distance to its nearest edge."""
+    edges = []
+    for i in range(3):
+        (ax, ay), (bx, by) = points[i], points[(i + 1) % 3]
+        length = math.hypot(bx - ax, by - ay)
+        edges.append((ax, ay, (by - ay) / length, -(bx - ax) / length))
+    xs = [p[0] for p in points]
+    ys = [p[1] for p in points]
+    for y in range(int(min(ys)) - 1, int(max(ys)) + 2):
+        for x in range(int(min(xs)) - 1, int(max(xs)) + 2):
+            d = max((x + 0.5 - ax) * nx + (y + 0.5 - ay) * ny for ax, ay, nx, ny in edges)
+            img.blend(ox + x, y, rgb, coverage(d))
+
+
+# The kinds of message, each in a colour of its own that its white or dark
+# mark reads on at 4.5:1 or more.
+WARNING_AMBER = (0xF2, 0xB1, 0x1B)
+WARNING_MARK = (0x22, 0x2A, 0x33)
+ERROR_RED = (0xC4, 0x2B, 0x1C)
+
+
+def message_icon_face(img, kind, ox, cw, ch):
+    """0 information (an i on the accent), 1 warning (an ! on amber), 2 error
+    (a cross on red)."""
+    if kind == 0:
+        disc(img, ox + sc(25), sc(25), sc(22), ACCENT)
+        disc(img, ox + sc(25), sc(14.5), sc(3), WHITE)
+        fill_rounded(img, sc(22), sc(20.5), sc(28), sc(37), sc(2), WHITE, ox=ox)
+    elif kind == 1:
+        fill_triangle(img, [(ox + sc(25), sc(4)), (ox + sc(48), sc(45)), (ox + sc(2), sc(45))],
+                      WARNING_AMBER)
+        fill_rounded(img, sc(22.5), sc(16), sc(27.5), sc(33), sc(2), WARNING_MARK, ox=ox)
+        disc(img, ox + sc(25), sc(38.5), sc(2.8), WARNING_MARK)
+    else:
+        disc(img, ox + sc(25), sc(25), sc(22), ERROR_RED)
+        stroke_line(img, sc(17), sc(17), sc(33), sc(33), sc(5), WHITE, ox=ox)
+        stroke_line(img, sc(33), sc(17), sc(17), sc(33), sc(5), WHITE, ox=ox)
+
+
 def message_icon():
-    img = Image(px(50), px(50))
-    disc(img, sc(25), sc(25), sc(22), ACCENT)
-    disc(img, sc(25), sc(14.5), sc(3), WHITE)
-    fill_rounded(img, sc(22), sc(20.5), sc(28), sc(37), sc(2), WHITE)
-    return img
+    return strip(50, 50, 3, message_icon_face)
 
 
 def progress(fill):

@@ -69,11 +69,15 @@ for pair in "config:NORVALE_CONFIG_INI" "script:NORVALE_MAINTENANCE_SCRIPT" \
 done
 
 deps=$("$top/tools/deps.sh" | tail -n 1)
-launcher=()
-if command -v ccache >/dev/null; then
-  export CCACHE_DIR=${CCACHE_DIR:-${NORVALE_DEPS_CACHE:-/var/cache/norvale-installer}/ccache}
-  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$top} CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G} CCACHE_NOHASHDIR=1
-  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# shellcheck source=tools/compiler-cache.sh
+. "$top/tools/compiler-cache.sh"
+if [ ${#launcher[@]} -gt 0 ]; then
+  # The folder maps make an object the same from any checkout and build
+  # folder, so a release may take one compiled for another release: the maps
+  # name those folders and are left out of the cache's key. Only releases
+  # share objects this way (their own namespace): an ordinary build compiles
+  # without the maps, and its objects hold its folders.
+  export CCACHE_NAMESPACE=norvale-release CCACHE_IGNOREOPTIONS="-ffile-prefix-map=*"
 fi
 cmake -S "$top" -B "$build" -DNORVALE_DEPS_DIR="$deps" "${launcher[@]}" "${options[@]}" >/dev/null
 jobs=$(nproc)

@@ -5,7 +5,8 @@
 # and saves the window with its shadow as a PNG.
 #
 # Usage: tools/render-windows.sh [build-folder] [out-folder]
-#        (defaults: build, docs/images; build Installer.exe first;
+#        (defaults: build, docs/images; build Installer.exe first, and
+#        installer_high_contrast for the high-contrast pictures;
 #        RENDER_ONLY="main-zh-CN main-ru" makes only those pictures)
 #
 # Every wait polls for the state it needs (a window mapped, a menu open, the
@@ -15,6 +16,9 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}
 out=${2:-$top/docs/images}
 installer="$build/bin/Installer.exe"
+# The same program with the high-contrast switch answered "on" (Wine cannot
+# turn it on): the high-contrast pictures are made with it.
+high_contrast_installer="$build/bin/installer_high_contrast.exe"
 config="$top/src/resources/config/installer.ini"
 [ -f "$installer" ] || { echo "render-windows: no $installer (build it first)" >&2; exit 2; }
 for tool in xcompmgr xdotool import convert Xvfb; do
@@ -39,6 +43,10 @@ options_point="500 414"
 bar_row=272
 
 prefix="" xvfb_pid="" comp_pid="" frames=""
+# Per scene: the program to run and the screen (defaults: Installer.exe, 1024 x 768).
+scene_program="" xvfb_screen=""
+# The X class of the scene program's windows: its file name, dots escaped.
+window_class=""
 end_scene() {
   if [ -n "$prefix" ]; then
     WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true
@@ -47,7 +55,7 @@ end_scene() {
   [ -n "$comp_pid" ] && kill "$comp_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   [ -n "$frames" ] && rm -rf "$frames"
-  prefix="" xvfb_pid="" comp_pid="" frames=""
+  prefix="" xvfb_pid="" comp_pid="" frames="" scene_program="" xvfb_screen=""
 }
 trap end_scene EXIT
 trap 'exit 130' INT TERM
@@ -69,9 +77,18 @@ smooth_fonts() {
       /d 'WenQuanYi Micro Hei' /f >/dev/null 2>&1
 }
 
+# Windows hides access-key underlines until Alt is pressed unless a user asks
+# for them always; a fresh Wine prefix asks (UserPreferencesMask's 0x20 bit).
+hide_access_keys() {
+  wine reg add 'HKCU\Control Panel\Desktop' /v UserPreferencesMask /t REG_BINARY \
+    /d 1000028012000000 /f >/dev/null 2>&1
+}
+
 # Starts a fresh prefix and display; the optional function $1 prepares the
 # prefix (registry, files) before the installer starts.
 start_scene() {
+  [ -f "${scene_program:-$installer}" ] || { fail "no ${scene_program:-$installer}"; return 1; }
+  window_class=$(basename "${scene_program:-$installer}" | tr 'A-Z' 'a-z' | sed 's/\./\\./g')
   prefix=$(mktemp -d "${TMPDIR:-/tmp}/norvale-render.XXXXXX")
   frames=$(mktemp -d "${TMPDIR:-/tmp}/norvale-frames.XXXXXX")
   cp -a "$template/." "$prefix/" || { fail "cannot copy the template prefix"; return 1; }
@@ -80,14 +97,15 @@ start_scene() {
   xcompmgr >/dev/null 2>&1 &
   comp_pid=$!
   smooth_fonts || { fail "cannot turn font smoothing on"; return 1; }
+  hide_access_keys || { fail "cannot hide the access keys"; return 1; }
   if [ $# -ge 1 ]; then "$1" || { fail "preparing the prefix failed"; return 1; }; fi
-  wine "$installer" >/dev/null 2>&1 &
+  wine "${scene_program:-$installer}" >/dev/null 2>&1 &
 }
 
 # Geometry "x y w h" of each mapped window of the installer process.
 installer_windows() {
   local id
-  for id in $(xdotool search --onlyvisible --class 'installer\.exe' 2>/dev/null); do
+  for id in $(xdotool search --onlyvisible --class "$window_class" 2>/dev/null); do
     xdotool getwindowgeometry --shell "$id" 2>/dev/null |
       awk -F= '/^X=/{x=$2} /^Y=/{y=$2} /^WIDTH=/{w=$2} /^HEIGHT=/{h=$2} END{if (w > 1 && h > 1) print x, y, w, h}'
   done
@@ -96,7 +114,7 @@ installer_windows() {
 # "x y w h" of the main window: the installer's only mapped window with a title.
 main_window() {
   local id
-  for id in $(xdotool search --onlyvisible --class 'installer\.exe' 2>/dev/null); do
+  for id in $(xdotool search --onlyvisible --class "$window_class" 2>/dev/null); do
     [ -n "$(xdotool getwindowname "$id" 2>/dev/null)" ] || continue
     xdotool getwindowgeometry --shell "$id" 2>/dev/null |
       awk -F= '/^X=/{x=$2} /^Y=/{y=$2} /^WIDTH=/{w=$2} /^HEIGHT=/{h=$2} END{if (w) print x, y, w, h; else exit 1}'
@@ -137,7 +155,6 @@ options_shown() {
   [ -n "$g" ] && [ "$h" -gt $(( main_h + 2 * shadow + 40 )) ]
 }
 window_count() { installer_windows | wc -l; }
-# The drop shadow is mapped after the window's first paint.
 shadow_shown() { [ "$(window_count)" -ge 2 ]; }
 
 # Waits until three screenshots of geometry $1 taken 0.15 s apart are equal.
@@ -174,7 +191,9 @@ park_mouse() { xdotool mousemove 1 1; }
 scene_main() {  # $1: picture; $2: optional prefix preparation
   start_scene ${2:+"$2"} || return 1
   poll 60 main_shown || { fail "$1: the main window did not appear"; return 1; }
-  poll 10 shadow_shown || { fail "$1: the shadow did not appear"; return 1; }
+  # The shadow follows the first frame; at scales drawn from another set's
+  # images that frame comes later.
+  poll 30 shadow_shown || { fail "$1: the shadow did not appear"; return 1; }
   park_mouse
   shoot "$(union_geometry)" "$1"
   end_scene
@@ -211,6 +230,28 @@ prepare_text_150_percent() {
       >/dev/null 2>&1
 }
 
+# A screen at 175 % (168 DPI). The window is 966 by 760 then, 1036 by 830
+# with its shadow: the scene's screen is larger than the usual 1024 by 768.
+prepare_175_percent() {
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 168 /f >/dev/null 2>&1
+}
+
+# Windows' "High Contrast Black" scheme, written where Windows keeps the
+# user's colours when high contrast goes on; Wine reads them at its start.
+prepare_high_contrast() {
+  local key='HKCU\Control Panel\Colors' pair
+  for pair in 'Window=0 0 0' 'WindowText=255 255 255' 'HotTrackingColor=255 255 0' \
+              'ButtonFace=0 0 0' 'ButtonText=255 255 255' 'GrayText=63 242 63' \
+              'Hilight=26 235 255' 'HilightText=0 0 0' 'ButtonHilight=255 255 255' \
+              'ButtonLight=255 255 255' 'ButtonShadow=128 128 128' 'ButtonDkShadow=255 255 255' \
+              'Background=0 0 0' 'InfoWindow=0 0 0' 'InfoText=255 255 255'; do
+    wine reg add "$key" /v "${pair%%=*}" /t REG_SZ /d "${pair#*=}" /f >/dev/null 2>&1 || return 1
+  done
+}
+
+# The high-contrast scheme beside a conflicting product's refusal.
+prepare_high_contrast_conflict() { prepare_high_contrast && prepare_conflict; }
+
 # The install folder cannot be made: a file already has the name of its parent.
 prepare_blocked_folder() {
   local parent="$prefix/drive_c/Program Files (x86)/Norvale"
@@ -245,21 +286,33 @@ scene_focus() {
   end_scene
 }
 
-scene_options() {
+# Alt held: the access keys are underlined (and the focus ring shows).
+scene_access_keys() {
   start_scene || return 1
+  poll 60 main_shown || { fail "access keys: the main window did not appear"; return 1; }
+  wait_still "$(union_geometry)" >/dev/null
+  park_mouse
+  xdotool keydown alt && sleep 0.5
+  shoot "$(union_geometry)" main-access-keys.png
+  xdotool keyup alt
+  end_scene
+}
+
+scene_options() {  # $1: picture (main-options.png); $2: optional prefix preparation
+  start_scene ${2:+"$2"} || return 1
   poll 60 main_shown || { fail "options: the main window did not appear"; return 1; }
   click_main $options_point
   poll 10 options_shown || { fail "options: the panel did not unfold"; return 1; }
   park_mouse
-  shoot "$(union_geometry)" main-options.png
+  shoot "$(union_geometry)" "$1"
   end_scene
 }
 
-scene_message_box() {
-  start_scene prepare_conflict || return 1
+scene_message_box() {  # $1: picture (message-box.png); $2: prefix preparation
+  start_scene "$2" || return 1
   poll 60 any_shown || { fail "message box: nothing appeared"; return 1; }
   park_mouse
-  shoot "$(union_geometry)" message-box.png
+  shoot "$(union_geometry)" "$1"
   end_scene
 }
 
@@ -361,11 +414,24 @@ want() { [ -z "${RENDER_ONLY:-}" ] || [[ " $RENDER_ONLY " == *" $1 "* ]]; }
 status=0
 want main-fresh && { scene_main main-fresh.png || status=1; }
 want main-update && { scene_main main-update.png prepare_update || status=1; }
-want main-options && { scene_options || status=1; }
+want main-options && { scene_options main-options.png || status=1; }
 want main-window-150 && { scene_main main-window-150.png prepare_150_percent || status=1; }
 want main-text-150 && { scene_main main-text-150.png prepare_text_150_percent || status=1; }
+want main-window-175 && {
+  xvfb_screen=1280x1024x24
+  scene_main main-window-175.png prepare_175_percent || status=1
+}
+want main-high-contrast && {
+  scene_program=$high_contrast_installer
+  scene_options main-high-contrast.png prepare_high_contrast || status=1
+}
+want message-box-high-contrast && {
+  scene_program=$high_contrast_installer
+  scene_message_box message-box-high-contrast.png prepare_high_contrast_conflict || status=1
+}
 want main-focus-ring && { scene_focus || status=1; }
-want message-box && { scene_message_box || status=1; }
+want main-access-keys && { scene_access_keys || status=1; }
+want message-box && { scene_message_box message-box.png prepare_conflict || status=1; }
 want main-zh-CN && { scene_language zh-CN || status=1; }
 want main-ru && { scene_language ru || status=1; }
 want message-install-failed && { scene_install_refused || status=1; }

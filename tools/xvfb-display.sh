@@ -2,7 +2,8 @@
 # Sourced by every script that needs a display of its own: start_xvfb starts
 # Xvfb, exports DISPLAY and leaves the server's pid in xvfb_pid for the caller
 # to stop; extra arguments go to Xvfb. Returns 1 when no display could be
-# started.
+# started. The screen is 1024 x 768 unless xvfb_screen says otherwise
+# (WIDTHxHEIGHTxDEPTH).
 #
 # Xvfb picks the display itself and names it once it accepts connections
 # (-displayfd). Looking for a free number first and starting a server on it
@@ -12,7 +13,7 @@
 start_xvfb() {
   local report n=""
   report=$(mktemp "${TMPDIR:-/tmp}/norvale-xvfb.XXXXXX") || return 1
-  Xvfb -displayfd 3 -screen 0 1024x768x24 "$@" -nolisten tcp 3>"$report" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${xvfb_screen:-1024x768x24}" "$@" -nolisten tcp 3>"$report" >/dev/null 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 1 200); do
     # The number arrives with its newline in one write; a read without the

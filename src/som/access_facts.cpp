@@ -3,6 +3,8 @@
 
 #include <oleacc.h>
 
+#include <utility>
+
 namespace norvale {
 
 LONG MsaaRole(SomRole role) {
@@ -44,14 +46,27 @@ LONG MsaaState(const SomAccessFacts& facts) {
   return state;
 }
 
-std::wstring DefaultActionName(SomRole role, bool checked) {
-  // The words the standard controls use, so a reader says what it always says.
+std::wstring DefaultActionName(SomRole role, bool checked, const ActionWords& words) {
+  // The English words are those the standard controls use, so a reader says
+  // what it always says.
+  auto either = [](const std::wstring& word, const wchar_t* english) {
+    return word.empty() ? std::wstring(english) : word;
+  };
   switch (role) {
-    case SomRole::kPushButton: return L"Press";
-    case SomRole::kCheckBox: return checked ? L"Uncheck" : L"Check";
-    case SomRole::kLink: return L"Jump";
+    case SomRole::kPushButton: return either(words.press, L"Press");
+    case SomRole::kCheckBox:
+      return checked ? either(words.uncheck, L"Uncheck") : either(words.check, L"Check");
+    case SomRole::kLink: return either(words.jump, L"Jump");
     default: return L"";
   }
 }
+
+namespace {
+ActionWords g_action_words;
+}  // namespace
+
+void SetActionWords(ActionWords words) { g_action_words = std::move(words); }
+
+const ActionWords& CurrentActionWords() { return g_action_words; }
 
 }  // namespace norvale

@@ -28,6 +28,7 @@ struct SomAccessItem {
   int stop = -1;   // the keyboard stop it is, or -1
   bool checked = false;
   bool mixed = false;  // a check box neither ticked nor not
+  wchar_t access_key = 0;  // Alt+this acts on it; 0: none
 };
 
 struct SomAccessFacts {
@@ -44,7 +45,19 @@ struct SomAccessFacts {
 LONG MsaaRole(SomRole role);
 // The STATE_SYSTEM_* bits.
 LONG MsaaState(const SomAccessFacts& facts);
+// The words of default actions in the windows' language; an empty word is
+// said in English, as the standard controls of an English system say it.
+struct ActionWords {
+  std::wstring press;    // a button
+  std::wstring check;    // an unticked box
+  std::wstring uncheck;  // a ticked box
+  std::wstring jump;     // a link
+};
 // Empty when the role has no default action.
-std::wstring DefaultActionName(SomRole role, bool checked);
+std::wstring DefaultActionName(SomRole role, bool checked, const ActionWords& words);
+// The words every window of the process uses (all of them live on the one
+// interface thread), replaced when the language changes.
+void SetActionWords(ActionWords words);
+const ActionWords& CurrentActionWords();
 
 }  // namespace norvale

@@ -1,6 +1,7 @@
 // Drawing the focus ring.
 #include "som/focus_ring.h"
 
+#include "som/high_contrast.h"
 #include "som/som_scale.h"
 
 namespace norvale {
@@ -30,9 +31,11 @@ void PaintFocusRing(HDC hdc, const RECT& target) {
   // on the title band only the white one shows, and a hairline there was
   // all but invisible.
   const int band = Px(2);
-  Frame(hdc, ring, band, kSomFocusRingColour);
+  const SomInk ink = DecideInk(SomPiece::kFocusRing, kInkNormal, CurrentLook());
+  // In high contrast both bands take the user's highlight colour.
+  Frame(hdc, ring, band, ink.skin ? kSomFocusRingColour : ink.border);
   InflateRect(&ring, -band, -band);
-  Frame(hdc, ring, band, RGB(255, 255, 255));
+  Frame(hdc, ring, band, ink.skin ? RGB(255, 255, 255) : ink.border);
 }
 
 }  // namespace norvale

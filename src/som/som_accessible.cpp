@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "som/access_keys.h"
 #include "som/som_manager.h"
 
 namespace norvale {
@@ -218,7 +219,11 @@ STDMETHODIMP CSomAccessible::get_accHelpTopic(BSTR* file, VARIANT, LONG* topic) 
 }
 
 STDMETHODIMP CSomAccessible::get_accKeyboardShortcut(VARIANT child, BSTR* shortcut) {
-  return NoText(child, shortcut);
+  const HRESULT read = ChildText(child, shortcut, [](const SomAccessItem& item) {
+    return AccessKeyShortcut(item.access_key);
+  });
+  // The window itself and elements without a key simply have none.
+  return read == DISP_E_MEMBERNOTFOUND ? NoText(child, shortcut) : read;
 }
 
 STDMETHODIMP CSomAccessible::get_accFocus(VARIANT* child) {
@@ -239,7 +244,7 @@ STDMETHODIMP CSomAccessible::get_accSelection(VARIANT* children) {
 
 STDMETHODIMP CSomAccessible::get_accDefaultAction(VARIANT child, BSTR* action) {
   return ChildText(child, action, [](const SomAccessItem& item) {
-    return DefaultActionName(item.role, item.checked);
+    return DefaultActionName(item.role, item.checked, CurrentActionWords());
   });
 }
 

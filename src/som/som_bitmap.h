@@ -40,6 +40,8 @@ class CSomBitmap {
   int GetCellCount();
   bool HasAlpha();
   HBITMAP handle() { return Load() ? bitmap_ : nullptr; }
+  // The 96-DPI set's id of a resource image; 0 for a file or an icon.
+  UINT resource_id() const { return resource_id_; }
 
  protected:
   // Copies the source rectangle of cell n to the destination, stretching when

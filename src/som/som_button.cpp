@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <cstdarg>
 
+#include "som/access_keys.h"
 #include "som/format_text.h"
+#include "som/high_contrast_paint.h"
 #include "som/som_controls.h"
 #include "som/som_fonts.h"
 #include "som/som_scale.h"
@@ -89,10 +91,11 @@ void CSomButton3::OnCreate() {
 }
 
 void CSomButton3::Paint(HDC hdc, int, int) {
-  if (face_) face_->Draw(hdc, 0, 0, StateCell());
+  if (face_) DrawImageInLook(hdc, *face_, 0, 0, StateCell());
   if (overlay_) {
-    overlay_->Draw(hdc, (Width() - overlay_->GetCellWidth()) / 2,
-                   (Height() - overlay_->GetCellHeight()) / 2, overlay_cell_);
+    const int x = (Width() - overlay_->GetCellWidth()) / 2;
+    const int y = (Height() - overlay_->GetCellHeight()) / 2;
+    DrawImageInLook(hdc, *overlay_, x, y, overlay_cell_);
   }
 }
 
@@ -156,17 +159,22 @@ void CSomButton4::OnCreate() {
 
 void CSomButton4::Paint(HDC hdc, int, int) {
   const int cell = link_style_ ? kCellNormal : StateCell();
-  if (background_) background_->DrawTall(hdc, 0, 0, Width(), Height(), cell);
+  const SomInk ink = DecideInk(SomPiece::kButton, IsEnabled() ? cell : kInkDisabled, CurrentLook());
+  if (background_ && ink.skin) background_->DrawTall(hdc, 0, 0, Width(), Height(), cell);
+  // A background that is a glyph (the language chevron) stays a glyph.
+  if (background_ && !ink.skin && !PaintImageInLook(hdc, *background_, 0, 0, cell))
+    PaintInkBox(hdc, {0, 0, Width(), std::max(Height(), background_->GetCellHeight())}, ink);
   int text_x = content_x_;
   if (icon_) {
-    icon_->Draw(hdc, content_x_, (Height() - icon_->GetCellHeight()) / 2, icon_cell_);
+    const int y = (Height() - icon_->GetCellHeight()) / 2;
+    DrawImageInLook(hdc, *icon_, content_x_, y, icon_cell_);
     text_x += icon_->GetCellWidth() + Px(5);
   }
   if (text_.empty() || !background_) return;
   SavedTextState saved(hdc);
   SetBkMode(hdc, TRANSPARENT);
   SelectObject(hdc, SkinFont(bold_ ? 6 : 3));
-  SetTextColor(hdc, IsEnabled() ? text_colour_ : kSomDisabledTextColour);
+  SetTextColor(hdc, InkTextColour(ink, IsEnabled(), text_colour_, kSomDisabledTextColour));
   RECT box;
   UINT format = DT_VCENTER | DT_SINGLELINE;
   if (icon_) {
@@ -175,7 +183,7 @@ void CSomButton4::Paint(HDC hdc, int, int) {
     box = {0, 0, Width(), std::max(Height(), background_->GetCellHeight())};
     format |= DT_CENTER;
   }
-  DrawTextW(hdc, text_.c_str(), static_cast<int>(text_.size()), &box, format);
+  DrawKeyedText(hdc, text_, &box, format, KeyMarkShown() ? key_mark() : AccessKeyChoice::kNoMark);
 }
 
 bool CSomButton4::OnSetCursor(POINT) {

@@ -1,5 +1,6 @@
 // Check box: text beside one cell of a 12-cell strip, toggled by a click.
 #include "som/som_controls.h"
+#include "som/high_contrast_paint.h"
 #include "som/som_fonts.h"
 #include "som/som_scale.h"
 #include "som/som_gdi.h"
@@ -74,13 +75,15 @@ void CSomCheckBox::Paint(HDC hdc, int, int) {
     SavedTextState saved(hdc);
     SetBkMode(hdc, TRANSPARENT);
     SelectObject(hdc, SkinFont(1));
-    SetTextColor(hdc, text_colour_);
+    const SomInk ink =
+        DecideInk(SomPiece::kText, IsEnabled() ? kInkNormal : kInkDisabled, CurrentLook());
+    SetTextColor(hdc, ink.skin ? text_colour_ : ink.text);
     RECT box = {cell_width + Px(5), text_height_ == 12 ? 1 : 0, 1000,
                 text_height_ == 14 ? cell_height + 1 : cell_height};
     DrawTextW(hdc, text_.c_str(), static_cast<int>(text_.size()), &box,
               DT_SINGLELINE | DT_VCENTER);
   }
-  if (image_) image_->Draw(hdc, 0, 0, ImageCell());
+  if (image_) DrawImageInLook(hdc, *image_, 0, 0, ImageCell());
 }
 
 void CSomCheckBox::OnClicked() {

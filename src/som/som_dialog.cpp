@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "som/high_contrast_paint.h"
 #include "som/som_scale.h"
 #include "som/som_skin.h"
 #include "som/system_texts.h"
@@ -122,7 +123,7 @@ void CSomDialog::PaintBackground(HDC hdc, const RECT* rect) {
   }
   RECT client;
   GetClientRect(hwnd_, &client);
-  background_->DrawStretched(hdc, 0, 0, client.right, client.bottom, 0);
+  PaintSkinBackground(hdc, *background_, client.right, client.bottom);
 }
 
 }  // namespace norvale

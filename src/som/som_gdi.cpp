@@ -2,6 +2,8 @@
 // the process ends.
 #include "som/som_gdi.h"
 
+#include "som/access_keys.h"
+
 namespace norvale {
 
 HBITMAP CreateDib32(int width, int height, void** bits) {
@@ -39,6 +41,15 @@ const OffscreenSurface& SharedSurface() {
     return s;
   }();
   return surface;
+}
+
+int DrawKeyedText(HDC hdc, const std::wstring& text, RECT* box, UINT format, size_t mark) {
+  if (mark >= text.size()) {
+    std::wstring shown = text;  // DT_PATH_ELLIPSIS may shorten what it is given
+    return DrawTextW(hdc, shown.data(), static_cast<int>(shown.size()), box, format | DT_NOPREFIX);
+  }
+  std::wstring marked = PrefixMarked(text, mark);
+  return DrawTextW(hdc, marked.data(), static_cast<int>(marked.size()), box, format & ~DT_NOPREFIX);
 }
 
 }  // namespace norvale

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace norvale {
 
 // The screen-compatible memory device context bitmaps are selected into for
@@ -20,6 +22,11 @@ const OffscreenSurface& SharedSurface();
 
 // Creates a 32-bit top-down DIB section of width x height, all pixels 0.
 HBITMAP CreateDib32(int width, int height, void** bits);
+
+// DrawTextW of words shown as they are (an ampersand is an ampersand), with
+// the character at `mark` underlined as an access key; a mark past the
+// words (AccessKeyChoice::kNoMark) underlines nothing.
+int DrawKeyedText(HDC hdc, const std::wstring& text, RECT* box, UINT format, size_t mark);
 
 class SelectedObject {
  public:

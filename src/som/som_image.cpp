@@ -1,6 +1,8 @@
 // Image element: one cell of a strip at natural size.
 #include "som/som_controls.h"
 
+#include "som/high_contrast_paint.h"
+
 namespace norvale {
 
 void CSomImageWnd::SetImage(CSomBitmap* image, int cell) {
@@ -20,7 +22,7 @@ void CSomImageWnd::Fit() {
 }
 
 void CSomImageWnd::Paint(HDC hdc, int, int) {
-  if (image_) image_->Draw(hdc, 0, 0, cell_);
+  if (image_) DrawImageInLook(hdc, *image_, 0, 0, cell_);
 }
 
 }  // namespace norvale

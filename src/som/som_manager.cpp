@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "som/high_contrast.h"
 #include "som/som_gdi.h"
 
 namespace norvale {
@@ -298,6 +299,7 @@ void CSomWndManager::OnHostDestroyed() {
   default_ = nullptr;
   focus_companions_.clear();
   cues_shown_ = false;
+  keys_shown_ = false;
   ReleaseAccessible();
   // Elements may be created again on a new window: stale tools would keep their
   // keys taken there and no tooltip would ever show.
@@ -314,6 +316,7 @@ bool CSomWndManager::ProcessMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM l
   if (!host_) {
     host_ = hwnd;
     SetTimer(hwnd, kSomTickTimer, kSomTickMs, nullptr);
+    keys_shown_ = SystemUnderlinesAccessKeys();
   }
   if (ProcessKeyboardMessage(msg, wparam, lparam, result)) return true;
   if (ProcessAccessMessage(msg, wparam, lparam, result)) return true;
@@ -356,6 +359,15 @@ bool CSomWndManager::ProcessMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM l
     case WM_ERASEBKGND:
       result = 1;
       return true;
+    case WM_SETTINGCHANGE:
+      if (wparam != SPI_SETHIGHCONTRAST) return false;
+      [[fallthrough]];
+    case WM_SYSCOLORCHANGE:
+      // High contrast turned on or off, or other colours chosen: every
+      // skinned window draws again in what the user asked for.
+      RefreshLook();
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return false;
     case WM_SETCURSOR: {
       POINT p;
       GetCursorPos(&p);

@@ -77,6 +77,7 @@ class CSomWndManager : public ISomWndManager, public CSomToolTipAdpater {
   void PaintBackground(HDC hdc, const RECT* rect) override;
   void PaintElements(HDC hdc, const RECT* rect) override;
   void NotifyAccessChange(const CSomWnd* element, DWORD event) override;
+  bool AccessKeysShown() const override { return keys_shown_; }
 
   // The host calls this first from its message map; true when handled.
   bool ProcessMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, LRESULT& result);
@@ -120,6 +121,10 @@ class CSomWndManager : public ISomWndManager, public CSomToolTipAdpater {
   // Keys and mouse presses of every toolkit window tell which came last.
   static void NoteInput(bool key);
   bool focus_cues_shown() const { return cues_shown_; }
+  // A character typed with Alt: the shown element whose access key it is acts
+  // as a click would (a check box takes the focus too); false when no
+  // element has that key, so that the system's own Alt keys go on.
+  bool OnAccessKey(wchar_t typed);
 
   // Screen readers. Children are numbered from 1 in reading order: the tab
   // order's elements, then the others in stacking order; each element gives
@@ -163,6 +168,11 @@ class CSomWndManager : public ISomWndManager, public CSomToolTipAdpater {
   void InvalidateFocusRing();
   void PaintFocusRingOn(HDC hdc);
   void ShowFocusCues();
+  // Alt was pressed: access keys are underlined, and the focus shown.
+  void ShowAccessKeys();
+  void SetAccessKeysShown(bool shown);
+  // The person asked Windows to underline access keys always.
+  static bool SystemUnderlinesAccessKeys();
   void DropKeyCharacter();
   bool OnKeyDown(WPARAM key, LPARAM flags);
   bool ProcessKeyboardMessage(UINT msg, WPARAM wparam, LPARAM lparam, LRESULT& result);
@@ -203,6 +213,7 @@ class CSomWndManager : public ISomWndManager, public CSomToolTipAdpater {
   bool access_dialog_ = false;
   std::wstring access_description_;
   bool cues_shown_ = false;
+  bool keys_shown_ = false;
   CSomAccessible* accessible_ = nullptr;
 };
 

@@ -1,6 +1,8 @@
 // Element manager, keyboard side: the focus and its stops, Tab and Space or
-// Enter, and the focus ring that shows once the keyboard has been used (the
-// system's UISF_HIDEFOCUS state, followed through WM_UPDATEUISTATE).
+// Enter, access keys (Alt+letter), and the focus ring and access-key
+// underlines that show once the keyboard has been used (the system's
+// UISF_HIDEFOCUS and UISF_HIDEACCEL states, followed through WM_UPDATEUISTATE).
+#include "som/access_keys.h"
 #include "som/focus_ring.h"
 #include "som/keyboard_focus.h"
 #include "som/som_manager.h"
@@ -132,6 +134,46 @@ void CSomWndManager::ShowFocusCues() {
   ::SendMessageW(host_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
 }
 
+bool CSomWndManager::SystemUnderlinesAccessKeys() {
+  BOOL always = FALSE;
+  return SystemParametersInfoW(SPI_GETKEYBOARDCUES, 0, &always, 0) && always;
+}
+
+void CSomWndManager::SetAccessKeysShown(bool shown) {
+  if (shown == keys_shown_) return;
+  keys_shown_ = shown;
+  for (CSomWnd* element : elements_) {
+    if (element->key_mark() != AccessKeyChoice::kNoMark) element->Redraw();
+  }
+}
+
+void CSomWndManager::ShowAccessKeys() {
+  ShowFocusCues();
+  if (keys_shown_) return;
+  SetAccessKeysShown(true);
+  ::SendMessageW(host_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEACCEL), 0);
+}
+
+bool CSomWndManager::OnAccessKey(wchar_t typed) {
+  // A hidden element keeps its key for when it shows again, but takes none now.
+  std::vector<wchar_t> keys;
+  for (const CSomWnd* element : elements_)
+    keys.push_back(element->IsVisible() ? element->access_key() : 0);
+  const int index = AccessKeyTarget(keys, typed);
+  if (index == -1) return false;
+  NoteInput(true);
+  ShowAccessKeys();
+  CSomWnd* element = elements_[index];
+  // A key whose element cannot act now (the install button before the
+  // licence is accepted) is still this window's: no system beep for it.
+  if (!StopAvailable({element, 0})) return true;
+  if (element->AccessItemCount() > 0 && element->AccessItem(0).role == SomRole::kCheckBox)
+    SetFocusElement(element, 0);
+  // Last: the command may end the window and with it this manager's state.
+  element->OnKeyActivate(0);
+  return true;
+}
+
 void CSomWndManager::DropKeyCharacter() {
   // The message loop translated the key before it came here, so its
   // character waits in the queue (a dialog manager, which takes such keys
@@ -200,16 +242,30 @@ bool CSomWndManager::ProcessKeyboardMessage(UINT msg, WPARAM wparam, LPARAM lpar
       if (!OnKeyDown(wparam, lparam)) return false;
       result = 0;
       return true;
-    case WM_UPDATEUISTATE:
-      if (HIWORD(wparam) & UISF_HIDEFOCUS) {
-        const WORD action = LOWORD(wparam);
-        if (action == UIS_SET || action == UIS_CLEAR) {
+    case WM_SYSKEYDOWN:
+      // Alt alone shows the access keys, as in the system's dialogs; the
+      // system's own Alt handling (its menu) goes on.
+      if (wparam == VK_MENU && !(lparam & (1 << 30))) {
+        NoteInput(true);
+        ShowAccessKeys();
+      }
+      return false;
+    case WM_SYSCHAR:
+      if (!OnAccessKey(static_cast<wchar_t>(wparam))) return false;
+      result = 0;
+      return true;
+    case WM_UPDATEUISTATE: {
+      const WORD action = LOWORD(wparam);
+      if (action == UIS_SET || action == UIS_CLEAR) {
+        if (HIWORD(wparam) & UISF_HIDEFOCUS) {
           InvalidateFocusRing();
           cues_shown_ = action == UIS_CLEAR;
           InvalidateFocusRing();
         }
+        if (HIWORD(wparam) & UISF_HIDEACCEL) SetAccessKeysShown(action == UIS_CLEAR);
       }
       return false;  // the system keeps its copy of the state too
+    }
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       // The ring shows only while the window has the keyboard.

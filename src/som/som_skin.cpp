@@ -23,7 +23,7 @@ CSomSkin::CSomSkin()
       language_button(kSkinLanguageButton, 4),
       dialog_button(kSkinDialogButton, 5, 40, 4),
       globe(kSkinGlobe),
-      message_icon(kSkinMessageIcon),
+      message_icon(kSkinMessageIcon, 3),
       banner_frame(kSkinBannerFrame) {}
 
 CSomSkin::~CSomSkin() {

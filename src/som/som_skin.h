@@ -56,7 +56,7 @@ struct CSomSkin {
   CSomBitmap language_button;
   CSomBitmapHorizen3Part dialog_button;
   CSomBitmap globe;
-  CSomBitmap message_icon;
+  CSomBitmap message_icon;  // information, warning, error
   CSomBitmap banner_frame;
 };
 

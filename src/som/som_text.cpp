@@ -5,7 +5,9 @@
 
 #include <cstdarg>
 
+#include "som/access_keys.h"
 #include "som/format_text.h"
+#include "som/high_contrast.h"
 #include "som/som_fonts.h"
 #include "som/som_gdi.h"
 #include "som/som_skin.h"
@@ -101,8 +103,12 @@ void CSomTextWnd::Paint(HDC hdc, int clip_right, int part) {
   UINT format = DT_NOPREFIX | alignment_;
   if (!multi_line_) format |= DT_SINGLELINE;
   if (width_limit_ > 0) format |= DT_END_ELLIPSIS;
+  const size_t mark = KeyMarkShown() ? key_mark() : AccessKeyChoice::kNoMark;
+  size_t run_start = 0;  // where the run's words begin in the whole text's
   for (size_t i = 0; i < runs_.size(); ++i) {
     const Run& run = runs_[i];
+    const size_t start = run_start;
+    run_start += run.markup.text.size();
     if (part != 0 && static_cast<int>(i) != part - 1) continue;
     const bool hovered = static_cast<int>(i) == hover_;
     COLORREF colour;
@@ -115,6 +121,10 @@ void CSomTextWnd::Paint(HDC hdc, int clip_right, int part) {
     } else {
       colour = run.markup.colour == -1 ? default_colour_ : static_cast<COLORREF>(run.markup.colour);
     }
+    // High contrast drops the markup's own colours for the user's.
+    const SomInk ink = DecideInk(run.markup.link.empty() ? SomPiece::kText : SomPiece::kLink,
+                                 IsEnabled() ? kInkNormal : kInkDisabled, CurrentLook());
+    if (!ink.skin) colour = ink.text;
     HFONT font = RunFont(run);
     HFONT underlined = nullptr;
     if (hovered && run.markup.underline && font) {
@@ -133,8 +143,10 @@ void CSomTextWnd::Paint(HDC hdc, int clip_right, int part) {
         if (box.left > right_clip) continue;
         if (box.right > right_clip) box.right = right_clip;
       }
-      DrawTextW(hdc, run.markup.text.c_str() + piece.begin, static_cast<int>(piece.length), &box,
-                format);
+      const size_t piece_start = start + piece.begin;
+      const bool marked_here = mark >= piece_start && mark < piece_start + piece.length;
+      DrawKeyedText(hdc, run.markup.text.substr(piece.begin, piece.length), &box, format,
+                    marked_here ? mark - piece_start : AccessKeyChoice::kNoMark);
     }
     if (underlined) {
       SelectObject(hdc, font);

@@ -77,7 +77,18 @@ SomAccessItem CSomWnd::BaseAccessItem(SomRole role, const std::wstring& text) co
   item.role = role;
   item.name = access_name_.empty() ? text : access_name_;
   item.rect = {0, 0, Width(), Height()};
+  item.access_key = access_key_;
   return item;
+}
+
+void CSomWnd::SetKeyMark(size_t mark) {
+  if (mark == key_mark_) return;
+  key_mark_ = mark;
+  Redraw();
+}
+
+bool CSomWnd::KeyMarkShown() const {
+  return key_mark_ != AccessKeyChoice::kNoMark && manager_ && manager_->AccessKeysShown();
 }
 
 void CSomWnd::NotifyAccess(DWORD event) const {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "som/access_facts.h"
+#include "som/access_keys.h"
 
 namespace norvale {
 
@@ -77,6 +78,13 @@ class CSomWnd {
   // told to screen readers.
   void SetAccessStates(LONG states);
   LONG access_states() const { return access_states_; }
+  // Alt+key does what a click does; screen readers are told the shortcut.
+  void SetAccessKey(wchar_t key) { access_key_ = key; }
+  wchar_t access_key() const { return access_key_; }
+  // The character of the element's words underlined while its window shows
+  // access keys (an element may carry another's mark: a check box's line).
+  void SetKeyMark(size_t mark);
+  size_t key_mark() const { return key_mark_; }
 
   uint32_t flags() const { return flags_; }
   void set_flags(uint32_t flags) { flags_ = flags; }
@@ -98,6 +106,8 @@ class CSomWnd {
   SomAccessItem BaseAccessItem(SomRole role, const std::wstring& text) const;
   // Tells screen readers (EVENT_OBJECT_*) that something of the element changed.
   void NotifyAccess(DWORD event) const;
+  // The key mark is to be drawn now (it has one and its window shows the cues).
+  bool KeyMarkShown() const;
 
   uint32_t flags_ = 0;
   UINT id_ = 0;
@@ -107,6 +117,8 @@ class CSomWnd {
   uintptr_t value2_ = 0;
   std::wstring access_name_;
   LONG access_states_ = 0;
+  wchar_t access_key_ = 0;
+  size_t key_mark_ = AccessKeyChoice::kNoMark;
 };
 
 class ISomWndManager {
@@ -130,6 +142,8 @@ class ISomWndManager {
   virtual void PaintBackground(HDC hdc, const RECT* rect) = 0;
   virtual void PaintElements(HDC hdc, const RECT* rect) = 0;
   virtual void NotifyAccessChange(const CSomWnd* element, DWORD event) = 0;
+  // Whether access keys are underlined now (the window's UISF_HIDEACCEL).
+  virtual bool AccessKeysShown() const { return false; }
 
  protected:
   ~ISomWndManager() = default;

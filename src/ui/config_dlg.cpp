@@ -8,6 +8,7 @@
 #include "common/os_facts.h"
 #include "config/installer_config.h"
 #include "install/files/drive_class.h"
+#include "som/high_contrast_paint.h"
 #include "som/som_fonts.h"
 #include "som/som_scale.h"
 #include "som/som_skin.h"
@@ -225,7 +226,7 @@ void CConfigDlg::Layout() {
 void CConfigDlg::PaintBackground(HDC hdc, const RECT*) {
   RECT client;
   GetClientRect(m_hWnd, &client);
-  Skin().panel_background.DrawStretched(hdc, 0, 0, client.right, client.bottom, 0);
+  PaintSkinBackground(hdc, Skin().panel_background, client.right, client.bottom);
 }
 
 BOOL CConfigDlg::PreTranslateMessage(MSG* msg) {

@@ -3,6 +3,7 @@
 
 #include "config/installed_font.h"
 #include "config/installer_config.h"
+#include "som/access_facts.h"
 #include "som/som_skin.h"
 #include "ui/message_box.h"
 
@@ -16,6 +17,8 @@ bool SwitchLanguage(const std::wstring& code) {
   config.language = code;
   Skin().fonts.SetFaceName(PickInstalledFont(config.GetText(L"font")).c_str());
   SetDefaultMessageBoxTexts();
+  SetActionWords({config.GetText(L"act_press"), config.GetText(L"act_check"),
+                  config.GetText(L"act_uncheck"), config.GetText(L"act_jump")});
   return true;
 }
 

@@ -315,8 +315,10 @@ void CMainDlg::ApplyTexts(const std::wstring& language, bool validate) {
     WriteUserExperience(experience_box_.GetCheck());
   }
 
+  ApplyAccessKeys();
   // Larger for a larger text size, from its designed size up.
   install_button_.FitText(Px(kInstallButtonWidth), Px(kInstallButtonHeight));
+
   banner_ = BannerFor(static_cast<UINT>(config.GetTextInt(L"image")));
   if (options_.m_hWnd) {
     options_.SetLanguage(language, validate);

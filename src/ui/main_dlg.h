@@ -76,6 +76,9 @@ class CMainDlg : public CWindowImpl<CMainDlg>, public CSomWndManager, public CMe
   void CreateElements();
   // Names screen readers give to elements that show no words of their own.
   void NameForReaders();
+  // Alt+letter for the install and options buttons and the two boxes, from
+  // the texts of the window's language (after the texts are set).
+  void ApplyAccessKeys();
   // The refusals before the window is shown; false when the window ended.
   bool RunStartupChecks();
   void Layout();

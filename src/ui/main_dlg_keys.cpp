@@ -1,15 +1,54 @@
-// The main window's keys that cross into the options panel: the panel is a
-// window of its own (it unfolds below the main window without taking the
-// activation from it), so Tab carries the keyboard over to its folder
-// button and back, and Esc there folds it as Esc in the main window does.
+// The main window's keys: its access keys, and those that cross into the
+// options panel: the panel is a window of its own (it unfolds below the main
+// window without taking the activation from it), so Tab carries the keyboard
+// over to its folder button and back, Esc there folds it as Esc in the main
+// window does, and the window's access keys work there too.
+#include "config/installer_config.h"
+#include "ui/main_access_keys.h"
 #include "ui/main_dlg.h"
 #include "ui/window_keys.h"
 
 namespace norvale {
 
+void CMainDlg::ApplyAccessKeys() {
+  const InstallerConfig& config = Config();
+  const std::vector<AccessKeyWords> words = MainAccessKeyWords(
+      [&config](const wchar_t* key) { return config.GetText(key); },
+      config.previous_installation);
+  const std::vector<AccessKeyChoice> keys = ChooseAccessKeys(words);
+  const AccessKeyChoice& install = keys[kKeyedInstall];
+  const AccessKeyChoice& options = keys[kKeyedOptions];
+  const AccessKeyChoice& licence = keys[kKeyedLicence];
+  const AccessKeyChoice& experience = keys[kKeyedExperience];
+  // Words without their letter show it after them, bracketed.
+  if (!install.suffix.empty())
+    install_button_.SetText((words[kKeyedInstall].words + install.suffix).c_str());
+  if (!options.suffix.empty())
+    options_button_.SetText((words[kKeyedOptions].words + options.suffix).c_str());
+  if (!licence.suffix.empty())
+    licence_line_.SetTextFormat((config.GetText(L"check") + licence.suffix).c_str(),
+                                kLicenceLinkCommand, kPrivacyLinkCommand);
+  if (!experience.suffix.empty())
+    experience_line_.SetTextFormat((config.GetText(L"configcheck") + experience.suffix).c_str(),
+                                   kExperienceLinkCommand);
+  install_button_.SetAccessKey(install.key);
+  install_button_.SetKeyMark(install.mark);
+  options_button_.SetAccessKey(options.key);
+  options_button_.SetKeyMark(options.mark);
+  // A box's words stand in the line beside it: the key is the box's, the
+  // underline the line's.
+  licence_box_.SetAccessKey(licence.key);
+  licence_line_.SetKeyMark(licence.mark);
+  experience_box_.SetAccessKey(experience.key);
+  experience_line_.SetKeyMark(experience.mark);
+}
+
 BOOL CMainDlg::PreTranslateMessage(MSG* msg) {
-  if (!m_hWnd || msg->message != WM_KEYDOWN) return FALSE;
+  if (!m_hWnd) return FALSE;
   const bool in_panel = options_.m_hWnd && msg->hwnd == options_.m_hWnd;
+  if (in_panel && msg->message == WM_SYSCHAR)
+    return OnAccessKey(static_cast<wchar_t>(msg->wParam)) ? TRUE : FALSE;
+  if (msg->message != WM_KEYDOWN) return FALSE;
   if (msg->hwnd != m_hWnd && !in_panel) return FALSE;
   if (in_panel && msg->wParam == VK_ESCAPE) {
     if (!(msg->lParam & (1 << 30))) OnEscape();  // a held Esc acts once

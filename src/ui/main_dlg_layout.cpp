@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "config/installer_config.h"
+#include "som/high_contrast_paint.h"
 #include "som/som_scale.h"
 #include "som/som_skin.h"
 #include "ui/main_dlg.h"
@@ -117,8 +118,10 @@ void CMainDlg::PaintBackground(HDC hdc, const RECT*) {
   GetClientRect(m_hWnd, &client);
   CSomSkin& skin = Skin();
   CSomBitmap9Part& background = installing_ ? skin.main_background_alt : skin.main_background;
-  background.DrawStretched(hdc, 0, 0, client.right, client.bottom, 0);
-  DrawGrownFooter(hdc, background, client.right, client.bottom, Rows().footer_growth);
+  PaintSkinBackground(hdc, background, client.right, client.bottom);
+  // In high contrast the background is one plain box, with no footer to grow.
+  if (DecideInk(SomPiece::kBackground, kInkNormal, CurrentLook()).skin)
+    DrawGrownFooter(hdc, background, client.right, client.bottom, Rows().footer_growth);
   if (banner_)
     banner_->Draw(hdc, client.right / 2 - skin.banner_frame.GetCellWidth() / 2,
                   Rows().banner_top, 0);

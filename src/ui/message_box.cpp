@@ -3,6 +3,7 @@
 
 #include "config/installer_config.h"
 #include "ui/message_box_dialog.h"
+#include "ui/message_kind.h"
 
 namespace norvale {
 
@@ -16,8 +17,11 @@ int ShowMessageBox(HWND owner, UINT logo, const std::wstring& text, UINT type) {
 int ShowConfigMessage(HWND owner, const wchar_t* key, UINT type) {
   const InstallerConfig& config = Config();
   if (owner == nullptr) owner = MessageBoxOwner();
+  const std::wstring name = key ? key : L"";
+  // The caller's kind wins; else what the text says decides it.
+  if ((type & MB_ICONMASK) == 0) type |= MessageKindOfKey(name);
   return ShowMessageBox(owner, static_cast<UINT>(config.GetTextInt(L"poplogo")),
-                        config.GetText(key ? key : L""), type);
+                        config.GetText(name), type);
 }
 
 }  // namespace norvale

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 
+#include "som/high_contrast_paint.h"
 #include "som/som_scale.h"
 #include "som/som_skin.h"
 #include "ui/message_box.h"
 #include "ui/message_box_layout.h"
+#include "ui/message_kind.h"
 #include "ui/window_colours.h"
 #include "ui/window_placement.h"
 
@@ -213,11 +215,11 @@ SIZE CMsgBoxDialog::ButtonSize() const { return {buttons_[2].Width(), buttons_[2
 void CMsgBoxDialog::PaintBackground(HDC hdc, const RECT*) {
   RECT client = {};
   if (window()) GetClientRect(window(), &client);
-  Skin().message_box_background.DrawStretched(hdc, 0, 0, client.right, client.bottom, 0);
+  PaintSkinBackground(hdc, Skin().message_box_background, client.right, client.bottom);
   // Without a logo the lines take the icon's place, so the icon goes with the logo.
   if (!HasLogo()) return;
-  logo_->Draw(hdc, 0, 0, 0);
-  Skin().message_icon.Draw(hdc, Px(kMsgBoxIconLeft), Px(kMsgBoxIconTop), 0);
+  PaintPicture(hdc, *logo_, 0, 0);
+  Skin().message_icon.Draw(hdc, Px(kMsgBoxIconLeft), Px(kMsgBoxIconTop), MessageIconCell(type_));
 }
 
 }  // namespace norvale

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "som/access_keys.h"
+#include "som/high_contrast_paint.h"
 #include "som/som_fonts.h"
 #include "som/som_scale.h"
 #include "som/som_gdi.h"
@@ -11,16 +13,14 @@
 namespace norvale {
 namespace {
 
-void DrawButtonText(HDC hdc, const std::wstring& text, bool bold, bool enabled, COLORREF colour,
-                    RECT box, UINT format) {
+void DrawButtonText(HDC hdc, const std::wstring& text, bool bold, COLORREF colour, RECT box,
+                    UINT format, size_t mark) {
   if (text.empty()) return;
   SavedTextState saved(hdc);
   SetBkMode(hdc, TRANSPARENT);
   SelectObject(hdc, SkinFont(bold ? 6 : 1));
-  SetTextColor(hdc, enabled ? colour : kSomDisabledTextColour);
-  // DT_PATH_ELLIPSIS may shorten the text it is given; draw from a copy.
-  std::wstring shown = text;
-  DrawTextW(hdc, shown.data(), static_cast<int>(shown.size()), &box, format);
+  SetTextColor(hdc, colour);
+  DrawKeyedText(hdc, text, &box, format, mark);
 }
 
 }  // namespace
@@ -56,13 +56,19 @@ void CIconButton::UpdateLayout() {
 
 void CIconButton::Paint(HDC hdc, int, int) {
   const int cell = link_style_ ? kCellNormal : StateCell();
-  if (background_) background_->DrawHorizontal(hdc, 0, 0, Width(), cell);
+  const SomInk ink = DecideInk(SomPiece::kButton, IsEnabled() ? cell : kInkDisabled, CurrentLook());
+  if (!ink.skin) {
+    PaintInkBox(hdc, {0, 0, Width(), Height()}, ink);
+  } else if (background_) {
+    background_->DrawHorizontal(hdc, 0, 0, Width(), cell);
+  }
   int icon_width = 0;
   if (icon_) {
     icon_width = icon_->GetCellWidth();
     const int x = icon_left_ ? Px(5) : Width() - icon_width - Px(5);
+    const int y = (Height() - icon_->GetCellHeight()) / 2;
     // The arrow strip has a face per state like the button itself.
-    icon_->Draw(hdc, x, (Height() - icon_->GetCellHeight()) / 2, cell);
+    DrawImageInLook(hdc, *icon_, x, y, cell);
   }
   const int inset = Px(2);
   RECT box = {inset, inset, Width() - inset, Height() - inset};
@@ -72,7 +78,9 @@ void CIconButton::Paint(HDC hdc, int, int) {
     box.right = Width() - icon_width - Px(5 + 4);
     format |= DT_RIGHT;
   }
-  DrawButtonText(hdc, text_, bold_, IsEnabled(), text_colour_, box, format);
+  const COLORREF colour = InkTextColour(ink, IsEnabled(), text_colour_, kSomDisabledTextColour);
+  DrawButtonText(hdc, text_, bold_, colour, box, format,
+                 KeyMarkShown() ? key_mark() : AccessKeyChoice::kNoMark);
 }
 
 void CPathButton::SetText(const wchar_t* text) {
@@ -82,14 +90,25 @@ void CPathButton::SetText(const wchar_t* text) {
 
 void CPathButton::Paint(HDC hdc, int, int) {
   const int cell = link_style_ ? kCellNormal : StateCell();
+  const SomInk ink = DecideInk(SomPiece::kButton, IsEnabled() ? cell : kInkDisabled, CurrentLook());
   // Taller than its face for a larger text size: the face grows with it.
   const int height = Height();
-  if (background_) background_->DrawTall(hdc, 0, 0, Width(), height, cell);
-  if (icon_) icon_->Draw(hdc, content_x_, (Height() - icon_->GetCellHeight()) / 2, icon_cell_);
+  if (background_) {
+    if (ink.skin) {
+      background_->DrawTall(hdc, 0, 0, Width(), height, cell);
+    } else {
+      PaintInkBox(hdc, {0, 0, Width(), height}, ink);
+    }
+  }
+  if (icon_) {
+    const int y = (Height() - icon_->GetCellHeight()) / 2;
+    DrawImageInLook(hdc, *icon_, content_x_, y, icon_cell_);
+  }
   // The right 34 pixels (at 96 DPI) of the box hold its browse mark.
   RECT box = {Px(2), Px(2), Width() - Px(34), height - Px(2)};
-  DrawButtonText(hdc, text_, bold_, IsEnabled(), text_colour_, box,
-                 DT_PATH_ELLIPSIS | DT_SINGLELINE | DT_VCENTER);
+  DrawButtonText(hdc, text_, bold_,
+                 InkTextColour(ink, IsEnabled(), text_colour_, kSomDisabledTextColour), box,
+                 DT_PATH_ELLIPSIS | DT_SINGLELINE | DT_VCENTER, AccessKeyChoice::kNoMark);
 }
 
 }  // namespace norvale

@@ -2,7 +2,8 @@
 """tools/release.sh end to end on the stand-in product's folder, handed over
 as a product folder (not the build's default payload):
   - a broken folder is refused and nothing appears in --out;
-  - two runs in two build folders, at two times, give the same bytes
+  - two runs in two build folders, at two times, the second compiling
+    everything itself (no compiler cache), give the same bytes
     (Installer.exe, bill of materials, sums); on a difference the first
     differing offset and the PE section holding it are printed;
   - the bill of materials passes the CycloneDX library's schema validator
@@ -38,10 +39,14 @@ def check(condition, message):
         failures.append(message)
 
 
-def run_release(product, build, out, pfx):
+def run_release(product, build, out, pfx, compile_here=False):
     command = ["nice", "-n", "10", release, "--product", product, "--version", VERSION,
                "--signing-keys", keys, "--authenticode", pfx, "--build", build, "--out", out]
-    return subprocess.run(command, capture_output=True, text=True)
+    # Releases share compiled objects through the compiler cache; the run
+    # that must prove a build in another folder gives the same bytes
+    # compiles everything itself.
+    env = dict(os.environ, CCACHE_DISABLE="1") if compile_here else None
+    return subprocess.run(command, capture_output=True, text=True, env=env)
 
 
 def section_of(data, offset):
@@ -96,7 +101,8 @@ check(not os.path.exists(os.path.join(work, "out-broken")), "nothing is written 
 outs = []
 for name in ("one", "two"):
     out = os.path.join(work, "out-" + name)
-    result = run_release(staging, os.path.join(work, "build-" + name), out, pfx)
+    result = run_release(staging, os.path.join(work, "build-" + name), out, pfx,
+                         compile_here=(name == "two"))
     check(result.returncode == 0, "release run %s succeeds" % name)
     if result.returncode != 0:
         print(result.stdout[-3000:] + result.stderr[-3000:])

@@ -74,19 +74,37 @@ TEST(AccessFacts, StateBits) {
   for (const auto& c : cases) EXPECT_EQ(MsaaState(c.facts), c.state) << c.what;
 }
 
-TEST(AccessFacts, DefaultActions) {
+TEST(AccessFacts, DefaultActionsInTheWindowsLanguageElseInEnglish) {
+  const ActionWords none;
+  const ActionWords russian = {L"Нажать", L"Установить флажок", L"Снять флажок", L"Перейти"};
+  // A language whose section lacks some words: only those are English.
+  const ActionWords partial = {L"Pulsar", L"", L"Desmarcar", L""};
   const struct {
+    const ActionWords& words;
     SomRole role;
     bool checked;
     const wchar_t* action;
   } cases[] = {
-      {SomRole::kPushButton, false, L"Press"},  {SomRole::kCheckBox, false, L"Check"},
-      {SomRole::kCheckBox, true, L"Uncheck"},   {SomRole::kLink, false, L"Jump"},
-      {SomRole::kStaticText, false, L""},       {SomRole::kProgressBar, false, L""},
-      {SomRole::kGraphic, false, L""},
+      {none, SomRole::kPushButton, false, L"Press"},
+      {none, SomRole::kCheckBox, false, L"Check"},
+      {none, SomRole::kCheckBox, true, L"Uncheck"},
+      {none, SomRole::kLink, false, L"Jump"},
+      {none, SomRole::kStaticText, false, L""},
+      {none, SomRole::kProgressBar, false, L""},
+      {none, SomRole::kGraphic, false, L""},
+      {russian, SomRole::kPushButton, false, L"Нажать"},
+      {russian, SomRole::kCheckBox, false, L"Установить флажок"},
+      {russian, SomRole::kCheckBox, true, L"Снять флажок"},
+      {russian, SomRole::kLink, false, L"Перейти"},
+      {russian, SomRole::kStaticText, false, L""},
+      {partial, SomRole::kPushButton, false, L"Pulsar"},
+      {partial, SomRole::kCheckBox, false, L"Check"},
+      {partial, SomRole::kCheckBox, true, L"Desmarcar"},
+      {partial, SomRole::kLink, false, L"Jump"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(DefaultActionName(c.role, c.checked), c.action) << static_cast<int>(c.role);
+    EXPECT_EQ(DefaultActionName(c.role, c.checked, c.words), c.action)
+        << static_cast<int>(c.role) << " checked " << c.checked;
   }
 }
 

@@ -234,7 +234,7 @@ TEST(SomSkin, ImagesHaveTheirSizesAndCells) {
       {&skin.panel_closed_arrow, 22, 16, 4}, {&skin.panel_open_arrow, 22, 16, 4},
       {&skin.close_button, 22, 22, 4},     {&skin.path_box, 400, 22, 4},
       {&skin.language_button, 22, 22, 4},  {&skin.dialog_button, 45, 30, 4},
-      {&skin.globe, 18, 18, 1},            {&skin.message_icon, 50, 50, 1},
+      {&skin.globe, 18, 18, 1},            {&skin.message_icon, 50, 50, 3},
       {&skin.banner_frame, 234, 146, 1},
   };
   for (const auto& row : rows) {

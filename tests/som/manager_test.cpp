@@ -7,6 +7,7 @@
 #include <string>
 
 #include "som/canvas.h"
+#include "som/high_contrast.h"
 #include "som/som_controls.h"
 #include "som/som_dialog.h"
 #include "som/som_skin.h"
@@ -400,6 +401,38 @@ TEST_F(SomManagerTest, DialogEndsWithTheIdOfTheClickedStandardElement) {
   EXPECT_EQ(dialog.DoModal(host.m_hWnd), IDOK);
   EXPECT_TRUE(dialog.has_region);
   EXPECT_EQ(dialog.close_x, 200 - 5 - 22);
+}
+
+// Windows announces new colours or high contrast turned on or off: the look
+// is read again and the window painted again in it; other settings leave
+// the window alone.
+TEST_F(SomManagerTest, AChangeOfColoursOrContrastIsReadAgainAndRepainted) {
+  const struct {
+    const char* what;
+    UINT message;
+    WPARAM wparam;
+    bool repainted;
+  } rows[] = {
+      {"colours", WM_SYSCOLORCHANGE, 0, true},
+      {"high contrast", WM_SETTINGCHANGE, SPI_SETHIGHCONTRAST, true},
+      {"work area", WM_SETTINGCHANGE, SPI_SETWORKAREA, false},
+  };
+  for (const auto& row : rows) {
+    ValidateRect(host.m_hWnd, nullptr);
+    SendMessageW(host.m_hWnd, row.message, row.wparam, 0);
+    EXPECT_EQ(GetUpdateRect(host.m_hWnd, nullptr, FALSE) != FALSE, row.repainted) << row.what;
+  }
+
+  // A colour Windows changes reaches the look the windows draw with.
+  const INT element = COLOR_HOTLIGHT;
+  const COLORREF before = GetSysColor(element), changed = before ^ 0x00FF00;
+  EXPECT_EQ(CurrentLook().hot_light, before);
+  ASSERT_TRUE(SetSysColors(1, &element, &changed));
+  SendMessageW(host.m_hWnd, WM_SYSCOLORCHANGE, 0, 0);
+  EXPECT_EQ(CurrentLook().hot_light, changed);
+  SetSysColors(1, &element, &before);
+  SendMessageW(host.m_hWnd, WM_SYSCOLORCHANGE, 0, 0);
+  EXPECT_EQ(CurrentLook().hot_light, before);
 }
 
 TEST(SomWindowRegion, RoundedWithTheFourInnerCornerPixelsCut) {

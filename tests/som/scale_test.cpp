@@ -91,6 +91,8 @@ uint16_t CellsOf(UINT id) {
     case kSkinPathBox:
     case kSkinPanelOpenArrow:
       return 4;
+    case kSkinMessageIcon:
+      return 3;  // information, warning, error
     default:
       return 1;
   }

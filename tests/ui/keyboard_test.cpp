@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <optional>
+#include <vector>
 
 #include "common/folders.h"
 #include "common/result_codes.h"
@@ -152,20 +153,26 @@ TEST(KeyboardTest, InstallFromTheKeyboardWithTheLicenceGateHolding) {
   EXPECT_TRUE(IsDirectory(DefaultInstallFolder()));
 }
 
-// Enter after `tabs` Tabs from the start installs into the default folder.
-void ExpectEnterInstalls(int tabs) {
-  Session session = Start();
-  ASSERT_NE(session.main, nullptr) << "no main window";
-  Tabs(tabs);
-  PressKey(VK_RETURN);
+// The key just typed (`key` names it) started the install, which ends with 0
+// in the default folder.
+void ExpectInstalledBy(const Session& session, const char* key) {
   const bool started = WaitUntil([&] { return ClientHeight(session.main) == 366; }, 10000);
-  EXPECT_TRUE(started) << "Enter did not install";
+  EXPECT_TRUE(started) << key << " did not install";
   // A window left waiting would hold the test until its limit.
   if (!started) TerminateProcess(session.program.process.get(), 1);
   auto code = test::WaitForExit(session.program.process.get(), kInstallLimitMs);
   ASSERT_TRUE(code.has_value()) << "the installer did not end";
   EXPECT_EQ(*code, static_cast<DWORD>(kResultOk));
   EXPECT_TRUE(IsDirectory(DefaultInstallFolder()));
+}
+
+// Enter after `tabs` Tabs from the start installs into the default folder.
+void ExpectEnterInstalls(int tabs) {
+  Session session = Start();
+  ASSERT_NE(session.main, nullptr) << "no main window";
+  Tabs(tabs);
+  PressKey(VK_RETURN);
+  ExpectInstalledBy(session, "Enter");
 }
 
 // A person who sees the window press Enter at once: nobody brought it to
@@ -176,6 +183,59 @@ TEST(KeyboardTest, EnterAtOnceInstalls) { ExpectEnterInstalls(0); }
 // box), Enter is the install button's, as a dialog's default button: it
 // neither unticks the box nor leaves the install undone.
 TEST(KeyboardTest, EnterOnTheLicenceBoxInstalls) { ExpectEnterInstalls(3); }
+
+// The licence box's face, inside the ring a focus puts round it.
+std::vector<COLORREF> LicenceBoxFace(HWND main, int box_x) {
+  return test::ClientPixels(main, {box_x - 6, kLicenceRowY - 6, box_x + 10, kLicenceRowY + 6});
+}
+
+// Alt shows the access keys underlined (the focus ring alone does not), and
+// Alt+letter does what a click does: Alt+A unticks and ticks the licence
+// box, Alt+I installs only while it is ticked. Nobody brings the window to
+// the front: it has the keyboard from its first frame.
+TEST(KeyboardTest, AccessKeysShowOnAltTickTheLicenceAndInstall) {
+  // As Windows is set by default: access keys hidden until Alt is pressed
+  // (Wine's prefix underlines them always).
+  ASSERT_TRUE(SystemParametersInfoW(SPI_SETKEYBOARDCUES, 0, reinterpret_cast<void*>(FALSE),
+                                    SPIF_UPDATEINIFILE));
+  Session session = Start();
+  ASSERT_NE(session.main, nullptr) << "no main window";
+  HWND main = session.main;
+  // Inside the install button's face, where its words are (the ring is
+  // drawn outside it).
+  const RECT install_face = {183, 314, 369, 342};
+  const std::vector<COLORREF> plain = test::ClientPixels(main, install_face);
+  ASSERT_FALSE(plain.empty());
+
+  // Tab away and back: the ring shows, the words are drawn as before.
+  Tabs(1);
+  test::PressChord(VK_SHIFT, VK_TAB);
+  Sleep(300);
+  EXPECT_TRUE(RingAt(main, {379 + 2, 328})) << "no ring on the install button";
+  EXPECT_EQ(test::ClientPixels(main, install_face), plain) << "an underline before Alt";
+
+  // Alt held: the access key of the install button is underlined.
+  test::SendKey(VK_MENU, false);
+  EXPECT_TRUE(WaitUntil([&] { return test::ClientPixels(main, install_face) != plain; }, 3000))
+      << "no underline while Alt is held";
+  const int box_x = LicenceBoxX(main);
+  ASSERT_GT(box_x, 0);
+  const std::vector<COLORREF> ticked = LicenceBoxFace(main, box_x);
+  test::SendKey('A', false);
+  test::SendKey('A', true);
+  test::SendKey(VK_MENU, true);
+  EXPECT_TRUE(WaitUntil([&] { return LicenceBoxFace(main, box_x) != ticked; }, 3000))
+      << "Alt+A did not untick the licence box";
+
+  test::PressChord(VK_MENU, 'I');
+  Sleep(1500);
+  EXPECT_EQ(ClientHeight(main), 434) << "Alt+I installed without the licence accepted";
+  test::PressChord(VK_MENU, 'A');
+  EXPECT_TRUE(WaitUntil([&] { return LicenceBoxFace(main, box_x) == ticked; }, 3000))
+      << "Alt+A did not tick the licence box again";
+  test::PressChord(VK_MENU, 'I');
+  ExpectInstalledBy(session, "Alt+I");
+}
 
 TEST(KeyboardTest, EscAndAltF4CloseAndInstallNothing) {
   struct Row {

@@ -20,6 +20,7 @@
 #include "ui/message_box_dialog.h"
 #include "ui/message_box_fixture.h"
 #include "ui/message_box_layout.h"
+#include "ui/window_driver.h"
 #include "ui/window_placement.h"
 
 namespace norvale {
@@ -204,6 +205,42 @@ TEST_F(MessageBoxTest, CentredOnAShownOwnerElseOnTheWorkArea) {
     EXPECT_EQ(box_owner, row.box_owner);
   }
   DestroyWindow(owner);
+}
+
+// Each kind of configured message shows its own icon on the screen: a
+// refusal the error's cross on red, the restart question the warning's mark
+// on amber, anything else the information's i on blue (read left of the
+// mark, where every icon shows its colour).
+TEST_F(MessageBoxTest, EachKindOfMessageShowsItsIcon) {
+  const struct {
+    const char* what;
+    const wchar_t* key;
+    UINT type;
+    COLORREF colour;
+  } cases[] = {
+      {"a refusal", L"ERROR_NOTWRITEABLE", kBoxOk, RGB(0xC4, 0x2B, 0x1C)},
+      {"the restart question", L"NEED_REBOOT", kBoxOkCancel, RGB(0xF2, 0xB1, 0x1B)},
+      {"a notice", L"ID_UPDATE_PROMPT_DONE", kBoxOk, RGB(0x15, 0x65, 0xC0)},
+      {"a refusal its caller calls a warning", L"ERROR_NOTWRITEABLE", kBoxOk | MB_ICONWARNING,
+       RGB(0xF2, 0xB1, 0x1B)},
+  };
+  const POINT inside_icon = {kMsgBoxIconLeft + 13, kMsgBoxIconTop + 30};
+  for (const auto& c : cases) {
+    COLORREF seen = CLR_INVALID;
+    test::BoxAnswerer answerer([&](HWND window) {
+      RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+      test::WaitUntil(
+          [&] {
+            seen = test::ClientPixel(window, inside_icon.x, inside_icon.y);
+            return seen == c.colour;
+          },
+          3000);
+      test::CloseBox(window);
+    });
+    ShowConfigMessage(nullptr, c.key, c.type);
+    EXPECT_EQ(answerer.answered(), 1) << c.what;
+    EXPECT_EQ(seen, c.colour) << c.what << ": another icon, or none (" << std::hex << seen << ")";
+  }
 }
 
 // The real ShowMessageBox, answered by a click on a button or by closing it;

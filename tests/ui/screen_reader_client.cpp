@@ -69,6 +69,8 @@ std::vector<AccessibleChild> ScreenReaderClient::Children() const {
     if (SUCCEEDED(object_->get_accValue(child, &text))) read.value = Take(text);
     text = nullptr;
     if (SUCCEEDED(object_->get_accDefaultAction(child, &text))) read.action = Take(text);
+    text = nullptr;
+    if (SUCCEEDED(object_->get_accKeyboardShortcut(child, &text))) read.shortcut = Take(text);
     LONG left = 0, top = 0, width = 0, height = 0;
     if (SUCCEEDED(object_->accLocation(&left, &top, &width, &height, child)))
       read.screen = {left, top, left + width, top + height};

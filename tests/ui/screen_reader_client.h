@@ -17,6 +17,7 @@ struct AccessibleChild {
   std::wstring name;
   std::wstring value;
   std::wstring action;
+  std::wstring shortcut;  // "Alt+I"
   RECT screen = {};
 };
 

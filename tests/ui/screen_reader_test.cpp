@@ -49,11 +49,19 @@ struct LanguageTexts {
   const wchar_t* options;
   const wchar_t* close;
   const wchar_t* globe;
+  // The default actions of a button, a ticked box and a link.
+  const wchar_t* press;
+  const wchar_t* uncheck;
+  const wchar_t* jump;
+  // The access keys of the install and options buttons and the two boxes.
+  const wchar_t* shortcuts[4];
 };
-constexpr LanguageTexts kEnglish = {L"English", L"Language: English", L"Install", L"Options",
-                                    L"Close",   L"Language"};
-constexpr LanguageTexts kRussian = {L"Русский", L"Язык: Русский", L"Установить",
-                                    L"Параметры", L"Закрыть",     L"Язык"};
+constexpr LanguageTexts kEnglish = {
+    L"English", L"Language: English", L"Install", L"Options", L"Close", L"Language",
+    L"Press",   L"Uncheck",           L"Jump",    {L"Alt+I", L"Alt+O", L"Alt+A", L"Alt+J"}};
+constexpr LanguageTexts kRussian = {
+    L"Русский", L"Язык: Русский", L"Установить", L"Параметры", L"Закрыть", L"Язык",
+    L"Нажать",  L"Снять флажок",  L"Перейти",    {L"Alt+У", L"Alt+П", L"Alt+Л", L"Alt+Ч"}};
 
 void ExpectNamedIn(const std::vector<AccessibleChild>& children, const LanguageTexts& texts) {
   const AccessibleChild language = FindChild(children, ROLE_SYSTEM_PUSHBUTTON,
@@ -69,6 +77,22 @@ void ExpectNamedIn(const std::vector<AccessibleChild>& children, const LanguageT
   EXPECT_NE(FindChild(children, ROLE_SYSTEM_PUSHBUTTON, texts.close).id, 0)
       << "the close button is not named in the window's language";
   EXPECT_NE(FindChild(children, ROLE_SYSTEM_GRAPHIC, texts.globe).id, 0) << "the globe is nameless";
+
+  // Default actions and access keys in the window's language too.
+  const AccessibleChild install = FindChild(children, ROLE_SYSTEM_PUSHBUTTON, texts.install);
+  EXPECT_EQ(install.action, texts.press) << "the install button's action";
+  EXPECT_EQ(FirstOfRole(children, ROLE_SYSTEM_LINK).action, texts.jump) << "a link's action";
+  std::vector<AccessibleChild> boxes;
+  for (const AccessibleChild& child : children)
+    if (child.role == ROLE_SYSTEM_CHECKBUTTON) boxes.push_back(child);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].action, texts.uncheck) << "the ticked licence box's action";
+  const std::wstring shortcuts[4] = {
+      install.shortcut, FindChild(children, ROLE_SYSTEM_PUSHBUTTON, texts.options).shortcut,
+      boxes[0].shortcut, boxes[1].shortcut};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(shortcuts[i], texts.shortcuts[i]) << "access key " << i;
+  EXPECT_EQ(FindChild(children, ROLE_SYSTEM_PUSHBUTTON, texts.close).shortcut, L"")
+      << "a button without an access key is said to have one";
 }
 
 AccessibleChild LicenceBox(const ScreenReaderClient& reader) {

@@ -129,6 +129,15 @@ void PressChord(WORD modifier, WORD virtual_key) {
   Sleep(80);
 }
 
+void SendKey(WORD virtual_key, bool release) {
+  INPUT input = {};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = virtual_key;
+  input.ki.dwFlags = release ? KEYEVENTF_KEYUP : 0;
+  SendInput(1, &input, sizeof(INPUT));
+  Sleep(80);
+}
+
 COLORREF ScreenPixel(POINT screen) {
   HDC dc = GetDC(nullptr);
   COLORREF colour = GetPixel(dc, screen.x, screen.y);

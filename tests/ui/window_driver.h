@@ -62,6 +62,8 @@ void ClickClient(HWND window, int x, int y);
 void PressKey(WORD virtual_key);
 // A key pressed while a modifier (VK_SHIFT, VK_MENU) is held.
 void PressChord(WORD modifier, WORD virtual_key);
+// One half of a key press: held down, or let go.
+void SendKey(WORD virtual_key, bool release);
 
 // The colour of a screen pixel, and of a pixel of a window's client area.
 COLORREF ScreenPixel(POINT screen);

@@ -128,6 +128,12 @@ class WindowContrast : public ::testing::Test {
     image.DrawStretched(canvas.dc(), 0, 0, width, height, 0);
     return canvas.Rgb(at.x, at.y);
   }
+  // The surfaces the controls and lines stand on.
+  static uint32_t Footer() { return Background(Skin().main_background, 552, 434, {276, 400}); }
+  static uint32_t Panel() { return Background(Skin().panel_background, 552, 98, {276, 40}); }
+  static uint32_t InstallingFooter() {
+    return Background(Skin().main_background_alt, 552, 366, {276, 330});
+  }
   static uint32_t Cell(CSomBitmap& image, int cell, POINT at) {
     Canvas canvas(image.GetCellWidth(), image.GetCellHeight());
     image.Draw(canvas.dc(), 0, 0, cell);
@@ -158,9 +164,7 @@ TEST_F(WindowContrast, EveryTextOfTheWindowsReadsAgainstItsSkin) {
     pairs.push_back({"language name on band row " + std::to_string(y), kTitleBandText,
                      Background(skin.main_background, 552, 434, {200, y}), 4.5});
   // The footer of the full window and of the installing view.
-  const uint32_t footer = Background(skin.main_background, 552, 434, {276, 400});
-  const uint32_t installing_footer = Background(skin.main_background_alt, 552, 366, {276, 330});
-  const uint32_t panel = Background(skin.panel_background, 552, 98, {276, 40});
+  const uint32_t footer = Footer(), installing_footer = InstallingFooter(), panel = Panel();
   pairs.push_back({"options button", kFooterLinkText, footer, 4.5});
   pairs.push_back({"plain link", kSomLinkColour, footer, 4.5});
   pairs.push_back({"link under the pointer", kSomLinkHoverColour, footer, 4.5});
@@ -180,6 +184,39 @@ TEST_F(WindowContrast, EveryTextOfTheWindowsReadsAgainstItsSkin) {
   ExpectReadable(pairs);
 }
 
+// Non-text contrast: what shows where a control is (a box's outline, a
+// button's edge) reaches 3:1 against the surface it stands on, in every state
+// a person can act in. The strongest pixel across the edge counts, as a
+// person sees the edge by its darkest line.
+TEST_F(WindowContrast, ControlEdgesStandOutFromTheirSurface) {
+  CSomSkin& skin = Skin();
+  const uint32_t message = Background(skin.message_box_background, 520, 200, {300, 170});
+  const struct {
+    const char* what;
+    CSomBitmap& image;
+    int first_cell;
+    int column;  // through the middle of the top edge
+    uint32_t surface;
+  } rows[] = {
+      {"unticked check box", skin.check_box, 0, 8, Footer()},
+      {"ticked check box", skin.check_box, 4, 8, Footer()},
+      {"message box button", skin.dialog_button, 0, 22, message},
+      {"folder box", skin.path_box, 0, 200, Panel()},
+  };
+  for (const auto& row : rows) {
+    for (int state = 0; state < 3; ++state) {
+      const int cell = row.first_cell + state;
+      Canvas canvas(row.image.GetCellWidth(), row.image.GetCellHeight(), 0xFF000000 | row.surface);
+      row.image.Draw(canvas.dc(), 0, 0, cell);
+      double best = 0;
+      for (int y = 0; y < 4; ++y)
+        best = std::max(best, Contrast(canvas.Rgb(row.column, y), row.surface));
+      EXPECT_GE(best, 3.0) << row.what << ", cell " << cell << ": the edge is " << best
+                           << ":1 against " << std::hex << row.surface;
+    }
+  }
+}
+
 // The focus ring is seen wherever it is drawn: a dark band outside a white
 // one, each two pixels wide, so that on every background a focusable
 // element stands on (the blue title band, too dark for any dark ring, and
@@ -195,8 +232,8 @@ TEST_F(WindowContrast, TheFocusRingShowsOnEveryBackground) {
     places.push_back({"band row " + std::to_string(y),
                       Background(skin.main_background, 552, 434, {200, y})});
   places.push_back({"white body", Background(skin.main_background, 552, 434, {276, 200})});
-  places.push_back({"footer", Background(skin.main_background, 552, 434, {276, 400})});
-  places.push_back({"options panel", Background(skin.panel_background, 552, 98, {276, 40})});
+  places.push_back({"footer", Footer()});
+  places.push_back({"options panel", Panel()});
   places.push_back(
       {"message box", Background(skin.message_box_background, 520, 200, {300, 170})});
   const uint32_t dark = FromColorref(kSomFocusRingColour), light = 0xFFFFFF;
@@ -225,10 +262,7 @@ TEST_F(WindowContrast, ConfiguredTextColoursReadInEveryLanguage) {
   ASSERT_TRUE(installer.valid());
   InstallerConfig& config = Config();
   ASSERT_TRUE(config.Load(installer.get()));
-  CSomSkin& skin = Skin();
-  const uint32_t footer = Background(skin.main_background, 552, 434, {276, 400});
-  const uint32_t installing_footer = Background(skin.main_background_alt, 552, 366, {276, 330});
-  const uint32_t panel = Background(skin.panel_background, 552, 98, {276, 40});
+  const uint32_t footer = Footer(), installing_footer = InstallingFooter(), panel = Panel();
   const struct {
     const wchar_t* key;
     uint32_t background;

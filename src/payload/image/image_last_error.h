@@ -17,9 +17,18 @@ void ClearImageLastError();
 
 }  // namespace norvale
 
+// The unit's bare name where the compiler gives it: a path would put the
+// build's folders into the binary, and a release must not depend on where
+// or how (through the compiler cache's relative paths or not) it was built.
+#ifdef __FILE_NAME__
+#define IMAGE_SOURCE_UNIT __FILE_NAME__
+#else
+#define IMAGE_SOURCE_UNIT __FILE__
+#endif
+
 // Records the failure and makes the enclosing function return false.
-#define IMAGE_FAIL(text)                               \
-  do {                                                 \
-    ::norvale::SetImageLastError(__FILE__, __LINE__, text); \
-    return false;                                      \
+#define IMAGE_FAIL(text)                                             \
+  do {                                                               \
+    ::norvale::SetImageLastError(IMAGE_SOURCE_UNIT, __LINE__, text); \
+    return false;                                                    \
   } while (0)
