@@ -166,20 +166,10 @@ class TextSizeWindow : public ::testing::Test {
 };
 
 TEST_F(TextSizeWindow, LargerTextsGrowTheWindowsAndStayInside) {
-  // Russian, the language whose lines are longest at larger sizes, forced.
+  // Russian, whose texts grow the window most at larger sizes, forced.
   const std::wstring installer = test::BinFile(L"Installer.exe");
-  auto config = test::ReadFileResource(installer, 502);
-  ASSERT_TRUE(config.has_value());
-  std::wstring text(reinterpret_cast<const wchar_t*>(config->data()), config->size() / 2);
-  const size_t header = text.find(L"[default]");
-  ASSERT_NE(header, std::wstring::npos);
-  const size_t appname = text.find(L"appname=en", header);
-  ASSERT_NE(appname, std::wstring::npos);
-  text.replace(appname, 10, L"appname=ru");
-  text.insert(text.find(L'\n', header) + 1, L"force_lang=1\r\n");
-  const std::string bytes(reinterpret_cast<const char*>(text.data()), text.size() * 2);
   const std::wstring russian = test::TempPath() + L"RussianInstaller.exe";
-  ASSERT_TRUE(test::MakeVariant(installer, russian, {{502, bytes}}));
+  ASSERT_TRUE(test::MakeForcedLanguageVariant(installer, russian, L"ru"));
 
   const Measured english100 = Run(installer, 100, "English at 100 %", 225);
   const Measured english225 = Run(installer, 225, "English at 225 %");
