@@ -14,6 +14,8 @@
 #include "config/installer_config.h"
 #include "config/installer_exe.h"
 #include "som/gdiplus_runtime.h"
+#include "som/som_fonts.h"
+#include "som/som_skin.h"
 #include "support/box_answerer.h"
 #include "support/message_box_reader.h"
 #include "ui/message_box.h"
@@ -131,6 +133,41 @@ TEST_F(MessageBoxTest, LinesSizeAndLayout) {
   EXPECT_EQ(widths[1], 520);
   EXPECT_GT(widths[2], 520);
   EXPECT_LE(widths[3], 640) << "the box's widest";
+}
+
+// At the largest text size a real box wraps its lines within its widest,
+// makes its buttons large enough for their captions and keeps all of it
+// inside, the buttons clear of the lines.
+TEST_F(MessageBoxTest, LargestTextSizeWrapsAndGrowsTheButtons) {
+  const UINT poplogo = static_cast<UINT>(Config().GetTextInt(L"poplogo"));
+  ApplySkinTextScale(225);
+  CMsgBoxDialog box(Config().GetText(L"ERROR_NODISKSPACE"), poplogo, kBoxOkCancel);
+  const Look look = ShowAndClose(box);
+  ApplySkinTextScale(100);
+  EXPECT_LE(look.client.right, 640);
+  int wrapped = 0;
+  for (size_t i = 0; i < look.lines.size(); ++i) {
+    const RECT& line = look.lines[i];
+    wrapped += look.wrapped_lines[i];
+    EXPECT_TRUE(line.left >= 0 && line.right <= look.client.right &&
+                line.bottom <= look.client.bottom)
+        << "line " << i;
+    for (int b = 1; b < 3; ++b) {
+      RECT overlap;
+      EXPECT_FALSE(IntersectRect(&overlap, &line, &look.buttons[b]))
+          << "line " << i << ", button " << b;
+    }
+  }
+  EXPECT_GT(wrapped, static_cast<int>(look.lines.size())) << "a long line wrapped";
+  for (int b = 1; b < 3; ++b) {
+    const RECT& button = look.buttons[b];
+    EXPECT_TRUE(button.left >= 0 && button.right <= look.client.right &&
+                button.bottom <= look.client.bottom)
+        << "button " << b;
+    const SIZE caption = MeasureText(SkinFont(3), box.button(b).text());
+    EXPECT_GE(button.right - button.left, caption.cx) << "button " << b;
+    EXPECT_GE(button.bottom - button.top, caption.cy) << "button " << b;
+  }
 }
 
 // What a person sees at the box's corners: its frame, never the black of a
