@@ -140,10 +140,13 @@ TEST_F(MessageBoxTest, LinesSizeAndLayout) {
 // inside, the buttons clear of the lines.
 TEST_F(MessageBoxTest, LargestTextSizeWrapsAndGrowsTheButtons) {
   const UINT poplogo = static_cast<UINT>(Config().GetTextInt(L"poplogo"));
-  ApplySkinTextScale(225);
+  // Back to the designed size however the test ends.
+  struct TextSize {
+    TextSize() { ApplySkinTextScale(225); }
+    ~TextSize() { ApplySkinTextScale(100); }
+  } largest;
   CMsgBoxDialog box(Config().GetText(L"ERROR_NODISKSPACE"), poplogo, kBoxOkCancel);
   const Look look = ShowAndClose(box);
-  ApplySkinTextScale(100);
   EXPECT_LE(look.client.right, 640);
   int wrapped = 0;
   for (size_t i = 0; i < look.lines.size(); ++i) {
