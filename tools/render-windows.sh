@@ -221,6 +221,15 @@ prepare_150_percent() {
   wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
 }
 
+# Windows' "Make text bigger" at 150 %, which the installer honours from
+# Windows 10 1809 on: the installer is told it runs on Windows 10.
+prepare_text_150_percent() {
+  wine reg add 'HKCU\Software\Microsoft\Accessibility' /v TextScaleFactor /t REG_DWORD /d 150 /f \
+    >/dev/null 2>&1 &&
+    wine reg add 'HKCU\Software\Wine\AppDefaults\Installer.exe' /v Version /t REG_SZ /d win10 /f \
+      >/dev/null 2>&1
+}
+
 # A screen at 175 % (168 DPI). The window is 966 by 760 then, 1036 by 830
 # with its shadow: the scene's screen is larger than the usual 1024 by 768.
 prepare_175_percent() {
@@ -407,6 +416,7 @@ want main-fresh && { scene_main main-fresh.png || status=1; }
 want main-update && { scene_main main-update.png prepare_update || status=1; }
 want main-options && { scene_options main-options.png || status=1; }
 want main-window-150 && { scene_main main-window-150.png prepare_150_percent || status=1; }
+want main-text-150 && { scene_main main-text-150.png prepare_text_150_percent || status=1; }
 want main-window-175 && {
   xvfb_screen=1280x1024x24
   scene_main main-window-175.png prepare_175_percent || status=1

@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "common/reg_key.h"
+
 namespace norvale {
 namespace {
 
@@ -39,6 +41,7 @@ void ReadRtlVersion(OsFacts& facts) {
   if (rtl_get_version && rtl_get_version(&info) == 0) {
     facts.rtl_major = info.dwMajorVersion;
     facts.rtl_minor = info.dwMinorVersion;
+    facts.rtl_build = info.dwBuildNumber;
   }
 }
 
@@ -56,7 +59,30 @@ void ReadServicePackText(OsFacts& facts) {
   RegCloseKey(key);
 }
 
+DWORD ReadTextScaleFactor() {
+  RegKey key;
+  if (key.Open(HKEY_CURRENT_USER, L"Software\\Microsoft\\Accessibility", KEY_QUERY_VALUE) !=
+      ERROR_SUCCESS)
+    return 0;
+  return key.ReadDword(L"TextScaleFactor").value_or(0);
+}
+
+OsFacts& SystemFacts() {
+  static OsFacts system = ReadSystemOsFacts();
+  return system;
+}
+
 }  // namespace
+
+int OsFacts::TextScalePercent() const {
+  constexpr DWORD kFirstBuildWithTextScale = 17763;
+  const bool honoured =
+      rtl_major > 10 || (rtl_major == 10 && rtl_build >= kFirstBuildWithTextScale);
+  if (!honoured || text_scale_factor == 0) return 100;
+  if (text_scale_factor < 100) return 100;
+  if (text_scale_factor > 225) return 225;
+  return static_cast<int>(text_scale_factor);
+}
 
 OsFacts ReadSystemOsFacts() {
   OsFacts facts;
@@ -84,14 +110,16 @@ OsFacts ReadSystemOsFacts() {
   GetNativeSystemInfo(&si);
   facts.native_arch = si.wProcessorArchitecture;
   facts.ui_language = GetUserDefaultUILanguage();
+  facts.text_scale_factor = ReadTextScaleFactor();
   return facts;
 }
 
 const OsFacts& CurrentOsFacts() {
   if (g_overridden) return g_override;
-  static const OsFacts system = ReadSystemOsFacts();
-  return system;
+  return SystemFacts();
 }
+
+void RefreshTextScaleFact() { SystemFacts().text_scale_factor = ReadTextScaleFactor(); }
 
 void OverrideOsFacts(const OsFacts* facts) {
   g_overridden = facts != nullptr;

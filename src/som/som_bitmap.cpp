@@ -185,16 +185,49 @@ void CSomBitmap::DrawHorizontal(HDC hdc, int x, int y, int width, int cell) {
   Blit(hdc, x, y, width, cell_height_, cell, 0, 0, cell_width_, cell_height_);
 }
 
-void CSomBitmapHorizen3Part::DrawHorizontal(HDC hdc, int x, int y, int width, int cell) {
+void CSomBitmap::DrawTall(HDC hdc, int x, int y, int width, int height, int cell) {
   if (!Load()) return;
-  const int cw = GetCellWidth(), ch = GetCellHeight();
+  DrawHorizontal(hdc, x, y + (height - cell_height_) / 2, width, cell);
+}
+
+void CSomBitmapHorizen3Part::DrawBand(HDC hdc, int x, int dy, int width, int dh, int cell,
+                                      int sy, int sh) {
+  const int cw = GetCellWidth();
   // The split columns are 96-DPI numbers, like every geometry of the windows.
   const int x1 = Px(x1_), x2 = Px(x2_);
   const int middle = width - x1 - (cw - x2);
-  Blit(hdc, x, y, x1, ch, cell, 0, 0, x1, ch);
-  if (middle > 0) Blit(hdc, x + x1, y, middle, ch, cell, x1, 0, x2 - x1, ch);
+  Blit(hdc, x, dy, x1, dh, cell, 0, sy, x1, sh);
+  if (middle > 0) Blit(hdc, x + x1, dy, middle, dh, cell, x1, sy, x2 - x1, sh);
   // Narrower than both ends: no middle, and the right end overlaps the left.
-  Blit(hdc, x + x1 + middle, y, cw - x2, ch, cell, x2, 0, cw - x2, ch);
+  Blit(hdc, x + x1 + middle, dy, cw - x2, dh, cell, x2, sy, cw - x2, sh);
+}
+
+void CSomBitmapHorizen3Part::DrawHorizontal(HDC hdc, int x, int y, int width, int cell) {
+  if (!Load()) return;
+  DrawBand(hdc, x, y, width, GetCellHeight(), cell, 0, GetCellHeight());
+}
+
+void CSomBitmapHorizen3Part::DrawTall(HDC hdc, int x, int y, int width, int height, int cell) {
+  if (!Load()) return;
+  const int ch = GetCellHeight();
+  if (height <= ch) {
+    DrawHorizontal(hdc, x, y, width, cell);
+    return;
+  }
+  // Rows [0, edge) and [ch - edge, ch) hold the rounded corners; the middle,
+  // with whatever mark the face has there, stays whole and centred.
+  const int edge = ch / 4, middle = ch - 2 * edge;
+  const int above = (height - ch) / 2, below = height - ch - above;
+  int top = y;
+  DrawBand(hdc, x, top, width, edge, cell, 0, edge);
+  top += edge;
+  DrawBand(hdc, x, top, width, above, cell, edge, 1);
+  top += above;
+  DrawBand(hdc, x, top, width, middle, cell, edge, middle);
+  top += middle;
+  DrawBand(hdc, x, top, width, below, cell, ch - edge - 1, 1);
+  top += below;
+  DrawBand(hdc, x, top, width, edge, cell, ch - edge, edge);
 }
 
 void CSomBitmap9Part::DrawStretched(HDC hdc, int x, int y, int width, int height, int cell) {

@@ -28,6 +28,9 @@ class CSomBitmap {
   virtual void DrawStretched(HDC hdc, int x, int y, int width, int height, int cell);
   // Stretches the width only; natural cell height.
   virtual void DrawHorizontal(HDC hdc, int x, int y, int width, int cell);
+  // A face for a box `height` high: the natural cell height, centred, unless
+  // the image knows how to grow (see CSomBitmapHorizen3Part).
+  virtual void DrawTall(HDC hdc, int x, int y, int width, int height, int cell);
 
   // Idempotent; every draw and size query calls it. False when the image is missing.
   bool Load();
@@ -75,8 +78,17 @@ class CSomBitmapHorizen3Part : public CSomBitmap {
   CSomBitmapHorizen3Part(UINT resource_id, int x1, int x2, uint16_t cells, uint8_t type = kPng)
       : CSomBitmap(resource_id, cells, type), x1_(x1), x2_(x2) {}
   void DrawHorizontal(HDC hdc, int x, int y, int width, int cell) override;
+  // Taller than the image: its top and bottom quarters at the top and the
+  // bottom, its middle half centred between them, and the rows next to it
+  // repeated to fill the rest. For faces whose rows next to the middle are
+  // alike (a flat rounded button, a box with a mark in its middle).
+  void DrawTall(HDC hdc, int x, int y, int width, int height, int cell) override;
 
  private:
+  // Source rows [sy, sy + sh) of the three parts, stretched to the width and
+  // to rows [dy, dy + dh).
+  void DrawBand(HDC hdc, int x, int dy, int width, int dh, int cell, int sy, int sh);
+
   int x1_, x2_;
 };
 

@@ -1,4 +1,5 @@
 // Buttons: the shared click, the image button and the text button.
+#include <algorithm>
 #include <cstdarg>
 
 #include "som/access_keys.h"
@@ -11,6 +12,13 @@
 #include "som/som_skin.h"
 
 namespace norvale {
+namespace {
+
+// Around a button's text when the text decides its size.
+constexpr int kTextSide = 12;
+constexpr int kTextAbove = 3;
+
+}  // namespace
 
 bool CSomClickable::OnLButtonDown(POINT) {
   if (!pressed_) {
@@ -134,6 +142,16 @@ void CSomButton4::UpdateLayout() {
   Redraw();
 }
 
+void CSomButton4::FitText(int width, int height) {
+  if (!text_.empty()) {
+    const SIZE text = MeasureText(SkinFont(bold_ ? 6 : 3), text_);
+    width = std::max(width, static_cast<int>(text.cx) + 2 * Px(kTextSide));
+    height = std::max(height, static_cast<int>(text.cy) + 2 * Px(kTextAbove));
+  }
+  ResizeTo(width, height);
+  UpdateLayout();
+}
+
 void CSomButton4::OnCreate() {
   flags_ |= kSomTransparent;
   ResetMouseState();
@@ -142,10 +160,10 @@ void CSomButton4::OnCreate() {
 void CSomButton4::Paint(HDC hdc, int, int) {
   const int cell = link_style_ ? kCellNormal : StateCell();
   const SomInk ink = DecideInk(SomPiece::kButton, IsEnabled() ? cell : kInkDisabled, CurrentLook());
-  if (background_ && ink.skin) background_->DrawHorizontal(hdc, 0, 0, Width(), cell);
+  if (background_ && ink.skin) background_->DrawTall(hdc, 0, 0, Width(), Height(), cell);
   // A background that is a glyph (the language chevron) stays a glyph.
   if (background_ && !ink.skin && !PaintImageInLook(hdc, *background_, 0, 0, cell))
-    PaintInkBox(hdc, {0, 0, Width(), background_->GetCellHeight()}, ink);
+    PaintInkBox(hdc, {0, 0, Width(), std::max(Height(), background_->GetCellHeight())}, ink);
   int text_x = content_x_;
   if (icon_) {
     const int y = (Height() - icon_->GetCellHeight()) / 2;
@@ -160,9 +178,9 @@ void CSomButton4::Paint(HDC hdc, int, int) {
   RECT box;
   UINT format = DT_VCENTER | DT_SINGLELINE;
   if (icon_) {
-    box = {text_x, 0, text_x + 1000, background_->GetCellHeight()};
+    box = {text_x, 0, text_x + 1000, std::max(Height(), background_->GetCellHeight())};
   } else {
-    box = {0, 0, Width(), background_->GetCellHeight()};
+    box = {0, 0, Width(), std::max(Height(), background_->GetCellHeight())};
     format |= DT_CENTER;
   }
   DrawKeyedText(hdc, text_, &box, format, KeyMarkShown() ? key_mark() : AccessKeyChoice::kNoMark);

@@ -90,6 +90,10 @@ class CSomButton4 : public CSomClickable {
   void set_link_style(bool link_style) { link_style_ = link_style; }
   const std::wstring& text() const { return text_; }
   int content_offset() const { return content_x_; }
+  // Makes the button at least `width` by `height`, and larger when its text
+  // in its font needs more (a larger text size): the face grows, the text is
+  // never cut.
+  void FitText(int width, int height);
 
   void OnCreate() override;
   void Paint(HDC hdc, int clip_right, int part) override;

@@ -14,6 +14,9 @@ int DefaultGuiWeight() {
   return FW_NORMAL;
 }
 
+// The user's text size is 100 to 225 %; anything else is read as the nearest end.
+int ValidTextScale(int percent) { return percent < 100 ? 100 : percent > 225 ? 225 : percent; }
+
 }  // namespace
 
 BYTE SmoothFontQuality() {
@@ -24,8 +27,8 @@ BYTE SmoothFontQuality() {
   return ANTIALIASED_QUALITY;
 }
 
-CSomFontTable::CSomFontTable(const wchar_t* face, int dpi)
-    : face_(face ? face : L""), dpi_(dpi > 0 ? dpi : kBaseDpi) {
+CSomFontTable::CSomFontTable(const wchar_t* face, int dpi, int percent)
+    : face_(face ? face : L""), dpi_(dpi > 0 ? dpi : kBaseDpi), percent_(ValidTextScale(percent)) {
   CreateAll();
 }
 
@@ -42,10 +45,15 @@ int CSomFontTable::EntryWeight(int number) {
   return number % 2 == 0 ? FW_BOLD : FW_NORMAL;
 }
 
+int CSomFontTable::EntryPixelHeight(int number, int dpi, int percent) {
+  if (dpi <= 0) dpi = kBaseDpi;
+  return MulDiv(EntryHeight(number), dpi * ValidTextScale(percent), kBaseDpi * 100);
+}
+
 void CSomFontTable::CreateAll() {
   for (int n = 1; n <= kCount; ++n) {
     LOGFONTW font = {};
-    font.lfHeight = -ScaleToDpi(EntryHeight(n), dpi_);
+    font.lfHeight = -EntryPixelHeight(n, dpi_, percent_);
     font.lfWeight = EntryWeight(n);
     font.lfCharSet = DEFAULT_CHARSET;
     font.lfQuality = SmoothFontQuality();
@@ -71,6 +79,14 @@ void CSomFontTable::SetDpi(int dpi) {
   dpi = dpi > 0 ? dpi : kBaseDpi;
   if (dpi == dpi_) return;
   dpi_ = dpi;
+  DeleteAll();
+  CreateAll();
+}
+
+void CSomFontTable::SetTextScale(int percent) {
+  percent = ValidTextScale(percent);
+  if (percent == percent_) return;
+  percent_ = percent;
   DeleteAll();
   CreateAll();
 }

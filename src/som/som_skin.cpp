@@ -1,12 +1,13 @@
 // The skin object and its image geometry (split columns and rows, cell counts).
 #include "som/som_skin.h"
 
+#include "common/os_facts.h"
 #include "som/som_scale.h"
 
 namespace norvale {
 
 CSomSkin::CSomSkin()
-    : fonts(L"Segoe UI", SkinDpi()),
+    : fonts(L"Segoe UI", SkinDpi(), CurrentOsFacts().TextScalePercent()),
       white_brush(CreateSolidBrush(0xFFFFFF)),
       main_background(kSkinMainBackground, 4, 5, 290, 290 + 70),
       panel_background(kSkinPanelBackground, 2, 4, 30, 60),
@@ -35,6 +36,8 @@ void ApplySkinDpi(int dpi) {
   // next measurement already has the new size.
   Skin().fonts.SetDpi(SkinDpi());
 }
+
+void ApplySkinTextScale(int percent) { Skin().fonts.SetTextScale(percent); }
 
 CSomSkin& Skin() {
   static CSomSkin skin;

@@ -65,6 +65,10 @@ CSomSkin& Skin();
 // Draws the toolkit at `dpi` from now on: fonts and images at that size, the
 // nearest drawn image set. The windows lay themselves out again after it.
 void ApplySkinDpi(int dpi);
+// Makes the toolkit's texts `percent` of their size from now on (the user's
+// text size; the skin starts at the system's). The windows measure their
+// texts and lay themselves out again after it.
+void ApplySkinTextScale(int percent);
 inline HFONT SkinFont(int number) { return Skin().fonts.Get(number); }
 
 }  // namespace norvale

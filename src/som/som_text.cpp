@@ -11,6 +11,7 @@
 #include "som/som_fonts.h"
 #include "som/som_gdi.h"
 #include "som/som_skin.h"
+#include "som/text_wrap.h"
 
 namespace norvale {
 
@@ -25,7 +26,7 @@ void CSomTextWnd::SetText(const wchar_t* markup) {
   if (was_pressed && manager_) manager_->ReleaseCapture(this);
   source_ = text;
   runs_.clear();
-  for (MarkupRun& parsed : ParseMarkup(source_)) runs_.push_back({std::move(parsed), RECT{}});
+  for (MarkupRun& parsed : ParseMarkup(source_)) runs_.push_back({std::move(parsed), RECT{}, {}});
   Layout();
   Redraw();
   NotifyAccess(EVENT_OBJECT_NAMECHANGE);
@@ -50,23 +51,40 @@ HFONT CSomTextWnd::RunFont(const Run& run) const {
 }
 
 void CSomTextWnd::Layout() {
-  int line_height = 0;
-  std::vector<SIZE> sizes;
-  for (const Run& run : runs_) {
-    SIZE size = MeasureText(RunFont(run), run.markup.text);
-    sizes.push_back(size);
-    if (size.cy > line_height) line_height = size.cy;
+  std::vector<std::wstring> texts;
+  for (const Run& run : runs_) texts.push_back(run.markup.text);
+  const WrappedText wrapped =
+      WrapRuns(texts, wrap_width_, [this](size_t run, const std::wstring& text) {
+        return MeasureText(RunFont(runs_[run]), text);
+      });
+  for (Run& run : runs_) {
+    run.pieces.clear();
+    run.rect = RECT{};
   }
-  int x = 0;
-  for (size_t i = 0; i < runs_.size(); ++i) {
-    runs_[i].rect = {x, line_height - sizes[i].cy, x + sizes[i].cx, line_height};
-    x += sizes[i].cx;
+  for (const WrapPiece& piece : wrapped.pieces) {
+    Run& run = runs_[piece.run];
+    if (run.pieces.empty()) {
+      run.rect = piece.rect;
+    } else {
+      UnionRect(&run.rect, &run.rect, &piece.rect);
+    }
+    run.pieces.push_back({piece.begin, piece.length, piece.rect});
   }
+  lines_ = wrapped.lines;
+  first_line_height_ = wrapped.first_line_height;
   if (flags_ & kSomAutoSize) {
-    int width = x;
+    int width = wrapped.size.cx;
     if (width_limit_ != -1 && width_limit_ < width) width = width_limit_;
-    ResizeTo(width, line_height);
+    ResizeTo(width, wrapped.size.cy);
   }
+}
+
+void CSomTextWnd::SetWrapWidth(int width) {
+  width = width > 0 ? width : 0;
+  if (width == wrap_width_) return;
+  wrap_width_ = width;
+  Layout();
+  Redraw();
 }
 
 void CSomTextWnd::OnCreate() {
@@ -91,17 +109,7 @@ void CSomTextWnd::Paint(HDC hdc, int clip_right, int part) {
     const Run& run = runs_[i];
     const size_t start = run_start;
     run_start += run.markup.text.size();
-    RECT box = run.rect;
-    if (part != 0) {
-      if (static_cast<int>(i) != part - 1) continue;
-    } else {
-      RECT overlap;
-      if (!IntersectRect(&overlap, &box, &clip_box)) continue;
-    }
-    if (right_clip != -1) {
-      if (box.left > right_clip) continue;
-      if (box.right > right_clip) box.right = right_clip;
-    }
+    if (part != 0 && static_cast<int>(i) != part - 1) continue;
     const bool hovered = static_cast<int>(i) == hover_;
     COLORREF colour;
     if (!IsEnabled()) {
@@ -127,9 +135,19 @@ void CSomTextWnd::Paint(HDC hdc, int clip_right, int part) {
     }
     SetTextColor(hdc, colour);
     SelectObject(hdc, underlined ? underlined : font);
-    const bool marked_here = mark >= start && mark < start + run.markup.text.size();
-    const size_t run_mark = marked_here ? mark - start : AccessKeyChoice::kNoMark;
-    DrawKeyedText(hdc, run.markup.text, &box, format, run_mark);
+    for (const Piece& piece : run.pieces) {
+      RECT box = piece.rect;
+      RECT overlap;
+      if (part == 0 && !IntersectRect(&overlap, &box, &clip_box)) continue;
+      if (right_clip != -1) {
+        if (box.left > right_clip) continue;
+        if (box.right > right_clip) box.right = right_clip;
+      }
+      const size_t piece_start = start + piece.begin;
+      const bool marked_here = mark >= piece_start && mark < piece_start + piece.length;
+      DrawKeyedText(hdc, run.markup.text.substr(piece.begin, piece.length), &box, format,
+                    marked_here ? mark - piece_start : AccessKeyChoice::kNoMark);
+    }
     if (underlined) {
       SelectObject(hdc, font);
       DeleteObject(underlined);
@@ -139,7 +157,9 @@ void CSomTextWnd::Paint(HDC hdc, int clip_right, int part) {
 
 int CSomTextWnd::RunAt(POINT point) const {
   for (size_t i = 0; i < runs_.size(); ++i) {
-    if (PtInRect(&runs_[i].rect, point)) return static_cast<int>(i);
+    for (const Piece& piece : runs_[i].pieces) {
+      if (PtInRect(&piece.rect, point)) return static_cast<int>(i);
+    }
   }
   return -1;
 }

@@ -1,6 +1,7 @@
-// The toolkit's text element: one line of markup laid out as runs of uniform
-// font, colour and link target; link runs react to the mouse and, when
-// clicked, send a command to the host or open their target with the shell.
+// The toolkit's text element: markup laid out as runs of uniform font, colour
+// and link target, on one line or wrapped at a width; link runs react to the
+// mouse and, when clicked, send a command to the host or open their target
+// with the shell.
 #pragma once
 
 #include <windows.h>
@@ -21,9 +22,16 @@ constexpr COLORREF kSomTextDisabledColour = 0xC7C7C7;
 
 class CSomTextWnd : public CSomWnd {
  public:
+  // A run's characters on one line.
+  struct Piece {
+    size_t begin;
+    size_t length;
+    RECT rect;  // element coordinates
+  };
   struct Run {
     MarkupRun markup;
-    RECT rect;  // element coordinates
+    RECT rect;  // element coordinates: around all its pieces
+    std::vector<Piece> pieces;
   };
 
   void SetText(const wchar_t* markup);
@@ -34,6 +42,13 @@ class CSomTextWnd : public CSomWnd {
   // entry (1 to 10), so that a change of face reaches the text too.
   void set_default_font(int number) { default_font_ = number; }
   void set_width_limit(int limit) { width_limit_ = limit; }
+  // Lines no wider than `width` (0: one line): the words wrap, and the
+  // element grows downwards instead of cutting the text. Lays the text out again.
+  void SetWrapWidth(int width);
+  // Lines after wrapping, and the height of the first (to centre a check box
+  // or an icon against it).
+  int line_count() const { return lines_; }
+  int first_line_height() const { return first_line_height_; }
   void set_alignment(UINT format) { alignment_ = format; }
   void set_multi_line(bool multi_line) { multi_line_ = multi_line; }
   // The words are read as another element's name (a check box's): a screen
@@ -77,6 +92,9 @@ class CSomTextWnd : public CSomWnd {
   int default_font_ = 1;
   COLORREF default_colour_ = 0;
   int width_limit_ = -1;
+  int wrap_width_ = 0;
+  int lines_ = 0;
+  int first_line_height_ = 0;
   int hover_ = -1;
   int pressed_ = -1;
   UINT alignment_ = DT_BOTTOM;

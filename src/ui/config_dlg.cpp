@@ -9,6 +9,7 @@
 #include "config/installer_config.h"
 #include "install/files/drive_class.h"
 #include "som/high_contrast_paint.h"
+#include "som/som_fonts.h"
 #include "som/som_scale.h"
 #include "som/som_skin.h"
 #include "ui/message_box.h"
@@ -20,8 +21,6 @@ namespace {
 
 constexpr COLORREF kPanelTextColour = kPanelLabelText;
 constexpr COLORREF kPathTextColour = kCaptionText;
-constexpr int kPathButtonWidth = 500;
-constexpr int kPathButtonHeight = 22;
 constexpr int kPathToolKey = 100;
 constexpr int kMainPanelWidth = 552;  // the main window's, which it unfolds under
 
@@ -179,17 +178,49 @@ void CConfigDlg::OnCreate() {
   }
 }
 
+OptionsPanelPlan CConfigDlg::Plan() const {
+  RECT client = {};
+  if (m_hWnd) GetClientRect(m_hWnd, &client);
+  OptionsPanelSizes sizes;
+  sizes.width = client.right;
+  sizes.label = {label_.Width(), label_.Height()};
+  sizes.space = {space_line_.Width(), space_line_.Height()};
+  sizes.path_text = MeasureText(SkinFont(1), L"C:").cy;
+  sizes.dpi = SkinDpi();
+  return PlanOptionsPanel(sizes);
+}
+
+int CConfigDlg::WantedHeight() {
+  if (!m_hWnd) return Px(kOptionsPanelHeight);
+  RECT client;
+  GetClientRect(m_hWnd, &client);
+  space_line_.SetWrapWidth(SpaceLineWidth(client.right, SkinDpi()));
+  return Plan().height;
+}
+
+void CConfigDlg::FitHeight() {
+  if (!m_hWnd) return;
+  RECT frame, client;
+  GetWindowRect(m_hWnd, &frame);
+  GetClientRect(m_hWnd, &client);
+  const int wanted = WantedHeight();
+  if (client.bottom == wanted) return;
+  SetWindowPos(m_hWnd, nullptr, 0, 0, frame.right - frame.left,
+               frame.bottom - frame.top - client.bottom + wanted,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void CConfigDlg::Layout() {
   if (!m_hWnd) return;
   RECT client;
   GetClientRect(m_hWnd, &client);
-  const int width = client.right;
-  const int margin = Px(26);
-  SetElementPos(&label_, margin, Px(30));
-  SetElementPos(&space_line_, width - space_line_.Width() - margin, Px(30));
+  space_line_.SetWrapWidth(SpaceLineWidth(client.right, SkinDpi()));
+  const OptionsPanelPlan plan = Plan();
+  SetElementPos(&label_, plan.label.x, plan.label.y);
+  SetElementPos(&space_line_, plan.space.x, plan.space.y);
   // Sized here too, so that a move to a screen of another DPI resizes it.
-  SetElementRect(&path_button_, width - Px(kPathButtonWidth) - margin,
-                 space_line_.rect().bottom + Px(8), Px(kPathButtonWidth), Px(kPathButtonHeight));
+  SetElementRect(&path_button_, plan.path.left, plan.path.top, plan.path.right - plan.path.left,
+                 plan.path.bottom - plan.path.top);
 }
 
 void CConfigDlg::PaintBackground(HDC hdc, const RECT*) {

@@ -11,12 +11,12 @@
 #include "som/som_text.h"
 #include "som/som_window.h"
 #include "ui/folder_choice.h"
+#include "ui/options_layout.h"
 #include "ui/window_buttons.h"
 
 namespace norvale {
 
 constexpr UINT kPathButtonId = 5005;
-constexpr int kOptionsPanelHeight = 98;
 
 class CConfigDlg : public CWindowImpl<CConfigDlg>, public CSomWndManager, public CMessageFilter {
  public:
@@ -37,6 +37,11 @@ class CConfigDlg : public CWindowImpl<CConfigDlg>, public CSomWndManager, public
   // The label and space line in the current language.
   void SetLanguage(const std::wstring& language, bool validate);
   int state() const { return state_; }
+  // The client height the panel needs for its texts at their present size:
+  // its designed height, or more for larger texts.
+  int WantedHeight();
+  // Makes the panel that height, its width kept.
+  void FitHeight();
   // The keyboard comes here from the main window's Tab order, onto the
   // folder button; whether it is here now.
   void FocusFolderButton() { TakeKeyboard(&path_button_); }
@@ -57,6 +62,7 @@ class CConfigDlg : public CWindowImpl<CConfigDlg>, public CSomWndManager, public
  private:
   void OnCreate();
   void Layout();
+  OptionsPanelPlan Plan() const;
   void SetFolder(const std::wstring& folder);
   // Rebuilds the space line for the folder's drive; false when its figures
   // cannot be read. *too_small tells whether the drive lacks room.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/os_facts.h"
 #include "common/reg_key.h"
 #include "common/result_codes.h"
 #include "common/run_flags.h"
@@ -46,8 +47,6 @@ constexpr COLORREF kOptionsTextColour = kFooterLinkText;
 constexpr COLORREF kCaptionColour = kCaptionText;
 constexpr int kInstallButtonWidth = 206;
 constexpr int kInstallButtonHeight = 36;
-constexpr int kOptionsButtonWidth = 80;
-constexpr int kOptionsButtonHeight = 22;
 constexpr int kWindowIconResource = 128;
 // WM_DPICHANGED, which the toolchain's headers may lack.
 constexpr UINT WM_DPICHANGED_MESSAGE = 0x02E0;
@@ -217,8 +216,10 @@ void CMainDlg::OnCreate() {
   banner_ = nullptr;
   installing_ = false;
   SetMessageBoxOwner(m_hWnd);
-  // The monitor the window opens on decides its size from the first draw.
+  // The monitor the window opens on decides its size from the first draw,
+  // the user's text size that of its texts.
   ApplySkinDpi(WindowDpi(m_hWnd));
+  ApplySkinTextScale(CurrentOsFacts().TextScalePercent());
 
   CreateElements();
   banner_ = BannerFor(static_cast<UINT>(Config().GetTextInt(L"image")));
@@ -315,9 +316,14 @@ void CMainDlg::ApplyTexts(const std::wstring& language, bool validate) {
   }
 
   ApplyAccessKeys();
+  // Larger for a larger text size, from its designed size up.
+  install_button_.FitText(Px(kInstallButtonWidth), Px(kInstallButtonHeight));
 
   banner_ = BannerFor(static_cast<UINT>(config.GetTextInt(L"image")));
-  if (options_.m_hWnd) options_.SetLanguage(language, validate);
+  if (options_.m_hWnd) {
+    options_.SetLanguage(language, validate);
+    options_.FitHeight();
+  }
   NameForReaders();
   Layout();
   RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
@@ -495,6 +501,7 @@ void CMainDlg::OnDpiChanged(int dpi, const RECT* suggested) {
   if (options_.m_hWnd)
     SetWindowPos(options_.m_hWnd, nullptr, 0, 0, Px(kMainWidth), Px(kOptionsPanelHeight),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // The panel's texts are measured again in ApplyTexts, which fits its height.
   const RECT frame = suggested ? *suggested : RECT{};
   SetWindowPos(m_hWnd, nullptr, frame.left, frame.top, Px(kMainWidth),
                Px(installing_ ? kInstallingHeight : kMainHeight),
@@ -505,6 +512,25 @@ void CMainDlg::OnDpiChanged(int dpi, const RECT* suggested) {
     RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
   } else {
     // Every text measured again in the new fonts; lays out and repaints.
+    ApplyTexts(Config().language, false);
+  }
+  FollowWithShadow();
+}
+
+void CMainDlg::OnSettingChange() {
+  RefreshTextScaleFact();
+  const int percent = CurrentOsFacts().TextScalePercent();
+  if (percent == Skin().fonts.text_scale()) return;
+  ApplySkinTextScale(percent);
+  // Sized from their texts, from their designed size up.
+  SetElementSize(&options_button_, Px(kOptionsButtonWidth), Px(kOptionsButtonHeight));
+  if (installing_) {
+    const std::wstring caption = caption_.source();
+    caption_.SetText(L"");
+    caption_.SetText(caption.c_str());
+    Layout();
+    RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  } else {
     ApplyTexts(Config().language, false);
   }
   FollowWithShadow();
@@ -593,6 +619,9 @@ bool CMainDlg::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM l
       if (wparam != kEndOfInstallTimer) return false;
       OnEndOfInstall();
       return true;
+    case WM_SETTINGCHANGE:
+      OnSettingChange();
+      return false;
     case WM_DPICHANGED_MESSAGE:
       OnDpiChanged(LOWORD(wparam), reinterpret_cast<const RECT*>(lparam));
       return true;

@@ -40,6 +40,8 @@ constexpr UINT_PTR kEndOfInstallTimer = 1001;
 constexpr int kMainWidth = 552;
 constexpr int kMainHeight = 434;
 constexpr int kInstallingHeight = 366;
+constexpr int kOptionsButtonWidth = 80;
+constexpr int kOptionsButtonHeight = 22;
 
 class CMainDlg : public CWindowImpl<CMainDlg>, public CSomWndManager, public CMessageFilter {
  public:
@@ -80,6 +82,11 @@ class CMainDlg : public CWindowImpl<CMainDlg>, public CSomWndManager, public CMe
   // The refusals before the window is shown; false when the window ended.
   bool RunStartupChecks();
   void Layout();
+  // Wraps the texts that can wrap at the window's width and makes the window
+  // as tall as its view plus what its larger texts need.
+  void FitTexts();
+  // The user's text size changed: every text measured and laid out again.
+  void OnSettingChange();
   MainRows Rows() const;
   void OnCommand(UINT id);
   void OnInstallRequest();

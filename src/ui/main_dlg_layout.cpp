@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <oleacc.h>
 
+#include <algorithm>
+
 #include "config/installer_config.h"
 #include "som/high_contrast_paint.h"
 #include "som/som_scale.h"
@@ -12,8 +14,50 @@
 
 namespace norvale {
 
+namespace {
+
+// Below the options button, from the window's bottom edge.
+constexpr int kOptionsButtonBottomMargin = 8;
+
+// The footer of the background image, drawn again higher up in steps so that
+// its top edge moves up by `growth`; each step leaves out the image's bottom
+// frame and covers the top edge the step before drew.
+void DrawGrownFooter(HDC hdc, CSomBitmap9Part& background, int width, int height, int growth) {
+  const int footer = Px(kFullWindowHeight) - Px(kFullFooterTop);
+  const int step = footer / 2;
+  for (int moved = 0; moved < growth;) {
+    moved = moved + step < growth ? moved + step : growth;
+    const int bottom = height - moved;
+    const int saved = SaveDC(hdc);
+    // From just above the footer's top edge, whichever way it was rounded.
+    IntersectClipRect(hdc, 0, bottom - footer - Px(2), width, bottom - Px(2));
+    background.DrawStretched(hdc, 0, 0, width, bottom, 0);
+    RestoreDC(hdc, saved);
+  }
+}
+
+}  // namespace
+
+void CMainDlg::FitTexts() {
+  if (!m_hWnd) return;
+  RECT client;
+  GetClientRect(m_hWnd, &client);
+  const int line_width = ConsentLineWidth(client.right, licence_box_.Width(), SkinDpi());
+  licence_line_.SetWrapWidth(line_width);
+  experience_line_.SetWrapWidth(line_width);
+  caption_.SetWrapWidth(CaptionLineWidth(client.right, SkinDpi()));
+  const int wanted = Px(installing_ ? kInstallingHeight : kMainHeight) + Rows().footer_growth;
+  if (client.bottom == wanted) return;
+  RECT frame;
+  GetWindowRect(m_hWnd, &frame);
+  SetWindowPos(m_hWnd, nullptr, 0, 0, frame.right - frame.left,
+               frame.bottom - frame.top - client.bottom + wanted,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void CMainDlg::Layout() {
   if (!m_hWnd) return;
+  FitTexts();
   RECT client;
   GetClientRect(m_hWnd, &client);
   const int width = client.right;
@@ -22,24 +66,33 @@ void CMainDlg::Layout() {
   if (!Config().language_forced) {
     SetElementPos(&language_button_,
                   close_button_.rect().left - language_button_.Width() - Px(20), Px(10));
+    // A larger name is centred in the title band rather than hanging out of it.
+    const int name_top =
+        std::min(Px(12), std::max(0, (Px(kTitleBandHeight) - language_name_.Height()) / 2));
     SetElementPos(&language_name_,
-                  language_button_.rect().left - language_name_.Width() - Px(14), Px(12));
+                  language_button_.rect().left - language_name_.Width() - Px(14), name_top);
     SetElementPos(&globe_, language_name_.rect().left - globe_.Width() - Px(6), Px(10));
   }
   const MainRows rows = Rows();
   SetElementPos(&install_button_, (width - install_button_.Width()) / 2, rows.button_top);
   SetElementPos(&caption_, (width - caption_.Width()) / 2, rows.caption_top);
 
-  const int gap = Px(5);
-  const int group = licence_box_.Width() + gap + licence_line_.Width();
-  const int left = (width - group) / 2;
-  SetElementPos(&licence_box_, left, rows.licence_top);
+  const int gap = ConsentGap(SkinDpi());
+  const int left =
+      ConsentLeft(width, licence_box_.Width(), licence_line_.Width(),
+                  experience_line_.IsVisible() ? experience_line_.Width() : 0, SkinDpi());
+  // A box stands beside the middle of its text's first line.
+  auto box_top = [](int row_top, const CSomTextWnd& line, const CSomWnd& box) {
+    return row_top + std::max(0, (line.first_line_height() - box.Height()) / 2);
+  };
+  SetElementPos(&licence_box_, left, box_top(rows.licence_top, licence_line_, licence_box_));
   SetElementPos(&licence_line_, left + licence_box_.Width() + gap, rows.licence_top);
-  SetElementPos(&experience_box_, left, rows.experience_top);
-  SetElementPos(&experience_line_, left + experience_box_.Width() + gap, rows.experience_top);
+  SetElementPos(&experience_box_, left,
+                box_top(rows.experience_top, experience_line_, experience_box_));
+  SetElementPos(&experience_line_, left + licence_box_.Width() + gap, rows.experience_top);
 
   SetElementPos(&options_button_, width - options_button_.Width() - Px(10),
-                Px(426) - options_button_.Height());
+                client.bottom - Px(kOptionsButtonBottomMargin) - options_button_.Height());
 }
 
 MainRows CMainDlg::Rows() const {
@@ -52,6 +105,11 @@ MainRows CMainDlg::Rows() const {
   heights.caption = caption_.Height();
   heights.update = Config().previous_installation;
   heights.dpi = SkinDpi();
+  heights.licence = licence_line_.Height();
+  heights.experience = experience_line_.IsVisible() ? experience_line_.Height() : 0;
+  heights.options_growth =
+      options_button_.IsVisible() ? options_button_.Height() - Px(kOptionsButtonHeight) : 0;
+  heights.installing = installing_;
   return PlanMainRows(heights);
 }
 
@@ -61,6 +119,9 @@ void CMainDlg::PaintBackground(HDC hdc, const RECT*) {
   CSomSkin& skin = Skin();
   CSomBitmap9Part& background = installing_ ? skin.main_background_alt : skin.main_background;
   PaintSkinBackground(hdc, background, client.right, client.bottom);
+  // In high contrast the background is one plain box, with no footer to grow.
+  if (DecideInk(SomPiece::kBackground, kInkNormal, CurrentLook()).skin)
+    DrawGrownFooter(hdc, background, client.right, client.bottom, Rows().footer_growth);
   if (banner_)
     banner_->Draw(hdc, client.right / 2 - skin.banner_frame.GetCellWidth() / 2,
                   Rows().banner_top, 0);
@@ -78,7 +139,7 @@ void CMainDlg::ToggleOptions() {
     RECT frame;
     GetWindowRect(m_hWnd, &frame);
     SetWindowPos(options_.m_hWnd, nullptr, frame.left, frame.bottom, frame.right - frame.left,
-                 Px(kOptionsPanelHeight), SWP_NOACTIVATE | SWP_NOZORDER);
+                 options_.WantedHeight(), SWP_NOACTIVATE | SWP_NOZORDER);
     ShowWindow(options_.m_hWnd, SW_SHOWNOACTIVATE);
     options_button_.SetIcon(&Skin().panel_open_arrow, 0, false);
   }

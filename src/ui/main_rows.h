@@ -22,6 +22,13 @@ struct MainRowHeights {
   int caption = 0;   // installing caption
   bool update = false;  // one consent line instead of two
   int dpi = 96;         // of the window, which every height here is measured at
+  // The consent sentences as laid out (all their lines; 0: as high as a box)
+  // and how much taller than its designed height the options button had to
+  // be made for its text.
+  int licence = 0;
+  int experience = 0;
+  int options_growth = 0;
+  bool installing = false;  // the installing view: the caption alone in the footer
 };
 
 struct MainRows {
@@ -31,11 +38,27 @@ struct MainRows {
   int experience_top = 0;
   int caption_top = 0;
   int footer_top = 0;
+  // How much taller than designed the footer is, so that larger texts fit in
+  // it; the window grows by as much.
+  int footer_growth = 0;
 };
 
 // The banner is centred between the title band and the install button, so
 // the white area has no empty band on one side only; the consent lines fill the footer (centred when there
 // is one); the caption sits in the middle of the installing view's footer.
+// Texts taller than the rows were drawn for (the user's text size) make the
+// footer taller by the difference, never the rows overlap.
 MainRows PlanMainRows(const MainRowHeights& heights);
+
+// The consent lines: how wide a sentence may be before it wraps (beside its
+// box, within the side margins), and the left edge of the two rows: centred on
+// the licence row, moved left when the experience line would otherwise pass
+// the right margin. `experience` is 0 when that row is not shown.
+int ConsentLineWidth(int client_width, int box_width, int dpi);
+int ConsentLeft(int client_width, int box_width, int licence, int experience, int dpi);
+// How wide the installing caption may be before it wraps.
+int CaptionLineWidth(int client_width, int dpi);
+// The gap between a consent box and its sentence.
+int ConsentGap(int dpi);
 
 }  // namespace norvale

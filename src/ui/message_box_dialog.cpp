@@ -2,6 +2,8 @@
 // messages that end it.
 #include "ui/message_box_dialog.h"
 
+#include <algorithm>
+
 #include "som/high_contrast_paint.h"
 #include "som/som_scale.h"
 #include "som/som_skin.h"
@@ -26,6 +28,16 @@ struct ButtonPlan {
   bool visible;
   UINT id;
 };
+
+// The width of the work area of the monitor the box opens on.
+int WorkAreaWidth(HWND hwnd) {
+  MONITORINFO info = {};
+  info.cbSize = sizeof(info);
+  HWND owner = GetWindow(hwnd, GW_OWNER);
+  if (!GetMonitorInfoW(MonitorFromWindow(owner ? owner : hwnd, MONITOR_DEFAULTTOPRIMARY), &info))
+    return GetSystemMetrics(SM_CXSCREEN);
+  return info.rcWork.right - info.rcWork.left;
+}
 
 }  // namespace
 
@@ -105,10 +117,12 @@ void CMsgBoxDialog::OnInitDialog(HWND hwnd) {
   SetWindowTextW(hwnd, MessageBoxCaption(kCaptionTitle).c_str());
   if ((type_ & 7) != 0) result_ = IDCANCEL;
   has_logo_ = logo_->Load();
+  const int wrap = MessageLineWrapWidth(WorkAreaWidth(hwnd), SkinDpi());
   for (const std::unique_ptr<CSomTextWnd>& line : lines_) {
     line->set_default_font(kLineFont);
     line->SetDefaultColor(kLineColour);
     line->Create(this, 0, 0, 0, 0, 0, 0, 0, kSomVisible | kSomAutoSize);
+    line->SetWrapWidth(wrap);
   }
   CreateButtons();
   FitToLines(hwnd);
@@ -155,6 +169,14 @@ void CMsgBoxDialog::CreateButtons() {
         plans[i].visible ? MessageBoxCaption(static_cast<int>(plans[i].id)) : std::wstring();
     button.SetText(caption.c_str());
   }
+  // A larger text size makes every button as large as the largest caption needs.
+  SIZE size = {Px(kMsgBoxButtonWidth), Px(kMsgBoxButtonHeight)};
+  for (CSomButton4& button : buttons_) {
+    button.FitText(size.cx, size.cy);
+    size = {std::max(size.cx, static_cast<LONG>(button.Width())),
+            std::max(size.cy, static_cast<LONG>(button.Height()))};
+  }
+  for (CSomButton4& button : buttons_) button.FitText(size.cx, size.cy);
   // Enter answers with the first button shown, as the system's box does.
   SetFocusElement(ok_cancel ? &buttons_[1] : &buttons_[2]);
   FollowLastInput();
@@ -164,7 +186,7 @@ void CMsgBoxDialog::FitToLines(HWND hwnd) {
   std::vector<SIZE> sizes;
   for (const std::unique_ptr<CSomTextWnd>& line : lines_)
     sizes.push_back({line->Width(), line->Height()});
-  const SIZE client = MessageBoxClientSize(sizes, SkinDpi());
+  const SIZE client = MessageBoxClientSize(sizes, SkinDpi(), ButtonSize());
   RECT frame = {0, 0, client.cx, client.cy};
   AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)), FALSE,
                      static_cast<DWORD>(GetWindowLongW(hwnd, GWL_EXSTYLE)));
@@ -182,11 +204,13 @@ void CMsgBoxDialog::Layout(int cx, int cy) {
   for (size_t i = 0; i < lines_.size(); ++i) {
     if (lines_[i]->manager()) SetElementPos(lines_[i].get(), origins[i].x, origins[i].y);
   }
-  const std::array<POINT, 3> buttons = MessageButtonOrigins({cx, cy}, SkinDpi());
+  const std::array<POINT, 3> buttons = MessageButtonOrigins({cx, cy}, SkinDpi(), ButtonSize());
   for (int i = 0; i < 3; ++i) {
     if (buttons_[i].manager()) SetElementPos(&buttons_[i], buttons[i].x, buttons[i].y);
   }
 }
+
+SIZE CMsgBoxDialog::ButtonSize() const { return {buttons_[2].Width(), buttons_[2].Height()}; }
 
 void CMsgBoxDialog::PaintBackground(HDC hdc, const RECT*) {
   RECT client = {};

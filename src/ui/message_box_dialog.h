@@ -47,6 +47,8 @@ class CMsgBoxDialog : public CLFDialog {
   void CreateButtons();
   void FitToLines(HWND hwnd);
   void Layout(int cx, int cy);
+  // The size the buttons were made for their captions.
+  SIZE ButtonSize() const;
   // The message as one text for a screen reader; an alert and the box's sound.
   std::wstring WholeMessage() const;
   void Announce(HWND hwnd);

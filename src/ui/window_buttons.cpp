@@ -1,6 +1,8 @@
 // The options button and the folder button.
 #include "ui/window_buttons.h"
 
+#include <algorithm>
+
 #include "som/access_keys.h"
 #include "som/high_contrast_paint.h"
 #include "som/som_fonts.h"
@@ -38,10 +40,17 @@ void CIconButton::SetIcon(CSomBitmap* icon, int cell, bool icon_left) {
 
 void CIconButton::UpdateLayout() {
   int width = 0;
+  int height = Height();
   if (icon_) width += icon_->GetCellWidth();
-  if (!text_.empty()) width += MeasureText(SkinFont(1), text_).cx;
+  if (!text_.empty()) {
+    const SIZE text = MeasureText(SkinFont(1), text_);
+    width += text.cx;
+    // Taller for a larger text size, never cut: the owner sets the height it
+    // was designed with again before a new text size.
+    height = std::max(height, static_cast<int>(text.cy) + 2 * Px(2));
+  }
   if (icon_ && !text_.empty()) width += Px(15);
-  ResizeTo(width, Height());
+  ResizeTo(width, height);
   Redraw();
 }
 
@@ -82,11 +91,11 @@ void CPathButton::SetText(const wchar_t* text) {
 void CPathButton::Paint(HDC hdc, int, int) {
   const int cell = link_style_ ? kCellNormal : StateCell();
   const SomInk ink = DecideInk(SomPiece::kButton, IsEnabled() ? cell : kInkDisabled, CurrentLook());
-  int height = Height();
+  // Taller than its face for a larger text size: the face grows with it.
+  const int height = Height();
   if (background_) {
-    height = background_->GetCellHeight();
     if (ink.skin) {
-      background_->DrawHorizontal(hdc, 0, 0, Width(), cell);
+      background_->DrawTall(hdc, 0, 0, Width(), height, cell);
     } else {
       PaintInkBox(hdc, {0, 0, Width(), height}, ink);
     }

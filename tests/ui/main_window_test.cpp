@@ -427,18 +427,8 @@ TEST(MainWindowTest, ConflictingProductIsRefusedInABoxBeforeTheWindowShows) {
 
 TEST(MainWindowTest, ForcedLanguageHasNoMenuAndInstallsInThatLanguage) {
   // The same installer with its configuration forcing Spanish.
-  auto config = test::ReadFileResource(Installer(), 502);
-  ASSERT_TRUE(config.has_value());
-  std::wstring text(reinterpret_cast<const wchar_t*>(config->data()), config->size() / 2);
-  const size_t header = text.find(L"[default]");
-  ASSERT_NE(header, std::wstring::npos);
-  const size_t appname = text.find(L"appname=en", header);
-  ASSERT_NE(appname, std::wstring::npos);
-  text.replace(appname, 10, L"appname=es");
-  text.insert(text.find(L'\n', header) + 1, L"force_lang=1\r\n");
-  const std::string bytes(reinterpret_cast<const char*>(text.data()), text.size() * 2);
   const std::wstring forced = test::TempPath() + L"ForcedInstaller.exe";
-  ASSERT_TRUE(test::MakeVariant(Installer(), forced, {{502, bytes}}));
+  ASSERT_TRUE(test::MakeForcedLanguageVariant(Installer(), forced, L"es"));
 
   Session session = StartShown(forced);
   ASSERT_TRUE(session.program.process);

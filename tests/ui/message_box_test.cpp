@@ -14,6 +14,8 @@
 #include "config/installer_config.h"
 #include "config/installer_exe.h"
 #include "som/gdiplus_runtime.h"
+#include "som/som_fonts.h"
+#include "som/som_skin.h"
 #include "support/box_answerer.h"
 #include "support/message_box_reader.h"
 #include "ui/message_box.h"
@@ -33,6 +35,7 @@ struct Look {
   RECT client = {};
   RECT window = {};
   std::vector<RECT> lines;
+  std::vector<int> wrapped_lines;  // the lines each line of the message was wrapped into
   RECT buttons[3] = {};
   bool has_logo = false;
   INT_PTR result = 0;
@@ -44,7 +47,10 @@ Look ShowAndClose(CMsgBoxDialog& box) {
   test::BoxAnswerer answerer([&](HWND window) {
     GetClientRect(window, &look.client);
     GetWindowRect(window, &look.window);
-    for (const auto& line : box.lines()) look.lines.push_back(line->rect());
+    for (const auto& line : box.lines()) {
+      look.lines.push_back(line->rect());
+      look.wrapped_lines.push_back(line->line_count());
+    }
     for (int i = 0; i < 3; ++i) look.buttons[i] = box.button(i).rect();
     look.has_logo = box.HasLogo();
     test::CloseBox(window);
@@ -70,6 +76,8 @@ TEST_F(MessageBoxTest, LinesSizeAndLayout) {
         L"Installation cannot continue."}},
       {"one short line", L"Short message.", poplogo, {L"Short message."}},
       {"one line wider than 380 pixels", wide, poplogo, {wide}},
+      {"a line wider than the box may grow wraps", wide + L" " + wide, poplogo,
+       {wide + L" " + wide}},
       {"six lines make the box higher", L"1\\n2\\n3\\n4\\n5\\n6", 0,
        {L"1", L"2", L"3", L"4", L"5", L"6"}},
       {"a missing logo puts the lines where the icon was", L"No logo.", 9999, {L"No logo."}},
@@ -92,13 +100,14 @@ TEST_F(MessageBoxTest, LinesSizeAndLayout) {
     for (size_t i = 0; i < look.lines.size(); ++i) {
       const RECT& line = look.lines[i];
       const int height = line.bottom - line.top;
-      ASSERT_GT(height, 10);
-      ASSERT_LT(height, 25) << "a 16-pixel font";
+      ASSERT_GT(height, 10 * look.wrapped_lines[i]);
+      ASSERT_LT(height, 25 * look.wrapped_lines[i]) << "a 16-pixel font";
       widest = std::max(widest, static_cast<int>(line.right - line.left));
       heights += height + 5;
       EXPECT_EQ(line.left, left);
       if (look.lines.size() == 1) {
-        EXPECT_EQ(line.top, 62 + (50 - height) / 2) << "centred against the 50-pixel icon";
+        // Centred against the 50-pixel icon; one wrapped higher than it starts at its top.
+        EXPECT_EQ(line.top, 62 + std::max(0, (50 - height) / 2));
       } else if (i == 0) {
         EXPECT_EQ(line.top, 62);
       } else {
@@ -108,7 +117,9 @@ TEST_F(MessageBoxTest, LinesSizeAndLayout) {
     const int width = look.client.right, height = look.client.bottom;
     widths.push_back(width);
     EXPECT_EQ(width, widest > 380 ? widest + 140 : 520) << "widest line " << widest;
-    EXPECT_EQ(height, heights + 80 > 200 ? heights + 80 : 200);
+    // The buttons 10 pixels below the last line, however many lines there are.
+    EXPECT_EQ(height, std::max({heights + 80, 200, 62 + heights + 60}));
+    EXPECT_LE(look.lines.back().bottom + 10, look.buttons[2].top);
     EXPECT_EQ(look.window.right - look.window.left, width) << "a popup has no frame";
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(look.buttons[i].right, width - 20 - (2 - i) * 148) << "button " << i;
@@ -121,6 +132,45 @@ TEST_F(MessageBoxTest, LinesSizeAndLayout) {
   ASSERT_EQ(widths.size(), std::size(rows));
   EXPECT_EQ(widths[1], 520);
   EXPECT_GT(widths[2], 520);
+  EXPECT_LE(widths[3], 640) << "the box's widest";
+}
+
+// At the largest text size a real box wraps its lines within its widest,
+// makes its buttons large enough for their captions and keeps all of it
+// inside, the buttons clear of the lines.
+TEST_F(MessageBoxTest, LargestTextSizeWrapsAndGrowsTheButtons) {
+  const UINT poplogo = static_cast<UINT>(Config().GetTextInt(L"poplogo"));
+  // Back to the designed size however the test ends.
+  struct TextSize {
+    TextSize() { ApplySkinTextScale(225); }
+    ~TextSize() { ApplySkinTextScale(100); }
+  } largest;
+  CMsgBoxDialog box(Config().GetText(L"ERROR_NODISKSPACE"), poplogo, kBoxOkCancel);
+  const Look look = ShowAndClose(box);
+  EXPECT_LE(look.client.right, 640);
+  int wrapped = 0;
+  for (size_t i = 0; i < look.lines.size(); ++i) {
+    const RECT& line = look.lines[i];
+    wrapped += look.wrapped_lines[i];
+    EXPECT_TRUE(line.left >= 0 && line.right <= look.client.right &&
+                line.bottom <= look.client.bottom)
+        << "line " << i;
+    for (int b = 1; b < 3; ++b) {
+      RECT overlap;
+      EXPECT_FALSE(IntersectRect(&overlap, &line, &look.buttons[b]))
+          << "line " << i << ", button " << b;
+    }
+  }
+  EXPECT_GT(wrapped, static_cast<int>(look.lines.size())) << "a long line wrapped";
+  for (int b = 1; b < 3; ++b) {
+    const RECT& button = look.buttons[b];
+    EXPECT_TRUE(button.left >= 0 && button.right <= look.client.right &&
+                button.bottom <= look.client.bottom)
+        << "button " << b;
+    const SIZE caption = MeasureText(SkinFont(3), box.button(b).text());
+    EXPECT_GE(button.right - button.left, caption.cx) << "button " << b;
+    EXPECT_GE(button.bottom - button.top, caption.cy) << "button " << b;
+  }
 }
 
 // What a person sees at the box's corners: its frame, never the black of a
@@ -320,8 +370,9 @@ TEST(MessageBoxLayout, GeometryScalesWithTheDpi) {
        {780, 300}, {165, 93 + (75 - 24) / 2}},
       {"a wide line widens the box by its margins", {{900, 24}, {100, 24}}, true,
        {900 + 210, 300}, {165, 93}},
-      {"many lines grow it below", std::vector<SIZE>(6, SIZE{100, 24}), false,
-       {780, 6 * (24 + 8) + 120}, {45, 93}},
+      {"many lines grow it below, the buttons 15 below the last",
+       std::vector<SIZE>(6, SIZE{100, 24}), false, {780, 93 + 6 * (24 + 8) + 15 + 45 + 30},
+       {45, 93}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);

@@ -58,4 +58,19 @@ bool MakeVariant(const std::wstring& program, const std::wstring& copy,
   return EndUpdateResourceW(update, !ok) && ok;
 }
 
+bool MakeForcedLanguageVariant(const std::wstring& program, const std::wstring& copy,
+                               const std::wstring& code) {
+  const std::optional<std::string> config = ReadFileResource(program, 502);
+  if (!config) return false;
+  std::wstring text(reinterpret_cast<const wchar_t*>(config->data()), config->size() / 2);
+  const size_t header = text.find(L"[default]");
+  if (header == std::wstring::npos) return false;
+  const size_t appname = text.find(L"appname=en", header);
+  if (appname == std::wstring::npos) return false;
+  text.replace(appname, 10, L"appname=" + code);
+  text.insert(text.find(L'\n', header) + 1, L"force_lang=1\r\n");
+  const std::string bytes(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+  return MakeVariant(program, copy, {{502, bytes}});
+}
+
 }  // namespace norvale::test

@@ -22,4 +22,9 @@ struct ResourceEdit {
 bool MakeVariant(const std::wstring& program, const std::wstring& copy,
                  const std::vector<ResourceEdit>& edits);
 
+// Copies `program` to `copy` with its configuration (FILE/502) forcing the
+// language `code`: no language menu, every text in that language.
+bool MakeForcedLanguageVariant(const std::wstring& program, const std::wstring& copy,
+                               const std::wstring& code);
+
 }  // namespace norvale::test
