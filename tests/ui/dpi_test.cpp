@@ -8,10 +8,12 @@
 
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "common/reg_key.h"
 #include "common/result_codes.h"
+#include "common/wstr.h"
 #include "support/test_paths.h"
 #include "ui/main_window_points.h"
 #include "ui/window_driver.h"
@@ -107,6 +109,27 @@ void ExpectCrispFrame(HWND main, int dpi) {
   EXPECT_EQ(ClientPixel(main, At(20, dpi), size.cy - 1 - line), kFooter) << "above the bottom line";
 }
 
+// When a click did not end the run: whether the window is still there and
+// answering, what holds its pointer and what lies under the clicked point
+// (once the drop shadow, which took the click).
+std::string WhyNoClose(HWND main, POINT client) {
+  if (!IsWindow(main) || !IsWindowVisible(main)) return "the window is gone; the end hangs";
+  DWORD_PTR answer = 0;
+  const bool answers =
+      SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &answer) != 0;
+  GUITHREADINFO info = {sizeof(info)};
+  GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &info);
+  auto class_of = [](HWND window) {
+    wchar_t name[64] = L"-";
+    if (window) GetClassNameW(window, name, 64);
+    return WideToUtf8(name);
+  };
+  ClientToScreen(main, &client);
+  return FormatA("the window is still there (%s), capture %s, move loop %d, under the point %s",
+                 answers ? "answering" : "not answering", class_of(info.hwndCapture).c_str(),
+                 (info.flags & GUI_INMOVESIZE) != 0, class_of(WindowFromPoint(client)).c_str());
+}
+
 TEST(Dpi150Window, SizeFrameAndClickTargetsFollowTheScale) {
   Session session = Start();
   ASSERT_NE(session.main, nullptr) << "no main window";
@@ -161,34 +184,8 @@ TEST(Dpi150Window, SizeFrameAndClickTargetsFollowTheScale) {
   // the worker's extraction, which a busy machine slows down).
   const POINT close = At(kCloseButton, 144);
   ClickClient(session.main, close.x, close.y);
-  auto code = test::WaitForExit(session.program.process.get(), 20000);
-  if (!code.has_value()) {
-    // Seen now and then, also on a quiet machine, its cause not yet found:
-    // the run had not ended 20 s after the click. Whether the window is
-    // still there tells a lost click from an end that hangs; a person whose
-    // click was lost clicks again, and so does the test.
-    const bool window_left = IsWindow(session.main) && IsWindowVisible(session.main);
-    std::printf("close: not ended 20 s after the click; the window is %s\n",
-                window_left ? "still there (click lost): clicking again" : "gone (the end hangs)");
-    GUITHREADINFO info = {sizeof(info)};
-    DWORD_PTR answer = 0;
-    const bool answers = SendMessageTimeoutW(session.main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000,
-                                             &answer) != 0;
-    if (GetGUIThreadInfo(GetWindowThreadProcessId(session.main, nullptr), &info)) {
-      wchar_t capture[64] = L"-", active[64] = L"-";
-      if (info.hwndCapture) GetClassNameW(info.hwndCapture, capture, 64);
-      if (info.hwndActive) GetClassNameW(info.hwndActive, active, 64);
-      POINT screen = close;
-      ClientToScreen(session.main, &screen);
-      wchar_t under[64] = L"-";
-      if (HWND hit = WindowFromPoint(screen)) GetClassNameW(hit, under, 64);
-      std::printf("close: answers %d, flags 0x%lx, capture %ls, active %ls, move/size %d, "
-                  "under the point %ls\n",
-                  answers, info.flags, capture, active, (info.flags & GUI_INMOVESIZE) != 0, under);
-    }
-    if (window_left) ClickClient(session.main, close.x, close.y);
-    code = test::WaitForExit(session.program.process.get(), 60000);
-  }
+  const auto code = test::WaitForExit(session.program.process.get(), 60000);
+  if (!code.has_value()) std::printf("close: %s\n", WhyNoClose(session.main, close).c_str());
   ASSERT_TRUE(code.has_value()) << "the close button did not end the installer";
   EXPECT_EQ(*code, static_cast<DWORD>(kResultOk));
 }
