@@ -75,9 +75,10 @@ if [ ${#launcher[@]} -gt 0 ]; then
   # The folder maps make an object the same from any checkout and build
   # folder, so a release may take one compiled for another release: the maps
   # name those folders and are left out of the cache's key. Only releases
-  # share objects this way (their own namespace): an ordinary build compiles
-  # without the maps, and its objects hold its folders.
-  export CCACHE_NAMESPACE=norvale-release CCACHE_IGNOREOPTIONS="-ffile-prefix-map=*"
+  # share objects this way (a namespace of their own; a caller may give
+  # another): an ordinary build compiles without the maps, and its objects
+  # hold its folders.
+  export CCACHE_NAMESPACE=${CCACHE_NAMESPACE:-norvale-release} CCACHE_IGNOREOPTIONS="-ffile-prefix-map=*"
 fi
 cmake -S "$top" -B "$build" -DNORVALE_DEPS_DIR="$deps" "${launcher[@]}" "${options[@]}" >/dev/null
 jobs=$(nproc)

@@ -2,8 +2,10 @@
 """tools/release.sh end to end on the stand-in product's folder, handed over
 as a product folder (not the build's default payload):
   - a broken folder is refused and nothing appears in --out;
-  - two runs in two build folders, at two times, the second compiling
-    everything itself (no compiler cache), give the same bytes
+  - two runs in two build folders, at two times, give the same bytes; each
+    takes its objects from a compiler-cache namespace of its own, so every
+    object of the two releases was compiled in its own folder (once per
+    change of the sources, not once per run)
     (Installer.exe, bill of materials, sums); on a difference the first
     differing offset and the PE section holding it are printed;
   - the bill of materials passes the CycloneDX library's schema validator
@@ -39,13 +41,13 @@ def check(condition, message):
         failures.append(message)
 
 
-def run_release(product, build, out, pfx, compile_here=False):
+def run_release(product, build, out, pfx, namespace):
     command = ["nice", "-n", "10", release, "--product", product, "--version", VERSION,
                "--signing-keys", keys, "--authenticode", pfx, "--build", build, "--out", out]
-    # Releases share compiled objects through the compiler cache; the run
-    # that must prove a build in another folder gives the same bytes
-    # compiles everything itself.
-    env = dict(os.environ, CCACHE_DISABLE="1") if compile_here else None
+    # Releases share compiled objects through the compiler cache; two
+    # namespaces keep the two runs' objects apart, so that the comparison is
+    # of objects compiled in two folders, never of one object twice.
+    env = dict(os.environ, CCACHE_NAMESPACE="norvale-release-check-" + namespace)
     return subprocess.run(command, capture_output=True, text=True, env=env)
 
 
@@ -93,7 +95,8 @@ subprocess.run(["openssl", "pkcs12", "-export", "-passout", "pass:", "-out", pfx
 broken = os.path.join(work, "broken-drop")
 shutil.copytree(staging, broken, copy_function=os.link)
 os.remove(os.path.join(broken, "ipc", "DrvUtility.dll"))
-result = run_release(broken, os.path.join(work, "build-one"), os.path.join(work, "out-broken"), pfx)
+result = run_release(broken, os.path.join(work, "build-one"), os.path.join(work, "out-broken"), pfx,
+                     "one")
 check(result.returncode != 0, "a broken product folder fails the release")
 check("ipc\\DrvUtility.dll: missing" in result.stderr, "the missing library is named")
 check(not os.path.exists(os.path.join(work, "out-broken")), "nothing is written to --out")
@@ -101,8 +104,7 @@ check(not os.path.exists(os.path.join(work, "out-broken")), "nothing is written 
 outs = []
 for name in ("one", "two"):
     out = os.path.join(work, "out-" + name)
-    result = run_release(staging, os.path.join(work, "build-" + name), out, pfx,
-                         compile_here=(name == "two"))
+    result = run_release(staging, os.path.join(work, "build-" + name), out, pfx, name)
     check(result.returncode == 0, "release run %s succeeds" % name)
     if result.returncode != 0:
         print(result.stdout[-3000:] + result.stderr[-3000:])
