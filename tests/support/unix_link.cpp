@@ -45,15 +45,19 @@ bool RunUnix(const std::wstring& program, const std::wstring& arguments) {
   return true;
 }
 
+// Ends as soon as the name is there (or gone); the Unix program's start is
+// slow on a loaded machine (seen taking more than 5 s with six test programs
+// at once), so the bound is generous.
 bool WaitForAttributes(const std::wstring& path, bool present) {
-  for (int i = 0; i < 250; ++i) {
+  const ULONGLONG deadline = GetTickCount64() + 30000;
+  for (;;) {
     DWORD attributes = EntryAttributes(path);
     // Wine shows a link to a folder as a reparse point, one to a file as the
     // file itself: the name being there is what both have.
     if ((attributes != INVALID_FILE_ATTRIBUTES) == present) return true;
+    if (GetTickCount64() >= deadline) return false;
     Sleep(20);
   }
-  return false;
 }
 
 }  // namespace

@@ -154,7 +154,7 @@ TEST(Dpi150Window, SizeFrameAndClickTargetsFollowTheScale) {
   ASSERT_GT(box_x, 0) << "no licence box on its row";
   ClickClient(session.main, box_x, At(kLicenceRowY, 144));
   EXPECT_TRUE(WaitUntil([&] { return ClientPixel(session.main, face.x, face.y) == kDisabled; },
-                        3000))
+                        10000))
       << "the licence box did not take the click";
   // The click that ticks the box again comes after the one on the greyed
   // button in the window's queue: once the button shows its colour again,
@@ -271,10 +271,10 @@ TEST(Dpi150Change, WindowFollowsAChangeOfDpi) {
     ASSERT_GT(box_x, 0) << "no licence box on its row";
     ClickClient(session.main, box_x, At(kLicenceRowY, dpi));
     EXPECT_TRUE(WaitUntil(
-        [&] { return ClientPixel(session.main, face.x, face.y) == kDisabled; }, 3000));
+        [&] { return ClientPixel(session.main, face.x, face.y) == kDisabled; }, 10000));
     ClickClient(session.main, box_x, At(kLicenceRowY, dpi));
     EXPECT_TRUE(WaitUntil(
-        [&] { return ClientPixel(session.main, face.x, face.y) == kAccent; }, 3000));
+        [&] { return ClientPixel(session.main, face.x, face.y) == kAccent; }, 10000));
   }
   const POINT close = At(kCloseButton, 144);
   ClickClient(session.main, close.x, close.y);

@@ -68,8 +68,8 @@ void Tabs(int count) { test::PressKeys(VK_TAB, count); }
 constexpr POINT kInstallFace = {190, 328};
 constexpr COLORREF kAccent = RGB(0x15, 0x65, 0xC0);
 
-bool Ring(HWND main, POINT p) { return WaitUntil([&] { return RingAt(main, p); }, 3000); }
-bool NoRing(HWND main, POINT p) { return WaitUntil([&] { return !RingAt(main, p); }, 3000); }
+bool Ring(HWND main, POINT p) { return WaitUntil([&] { return RingAt(main, p); }, 10000); }
+bool NoRing(HWND main, POINT p) { return WaitUntil([&] { return !RingAt(main, p); }, 10000); }
 
 TEST(KeyboardTest, InstallFromTheKeyboardWithTheLicenceGateHolding) {
   Session session = Start();
@@ -101,7 +101,7 @@ TEST(KeyboardTest, InstallFromTheKeyboardWithTheLicenceGateHolding) {
   Tabs(1);
   PressKey(VK_SPACE);
   EXPECT_TRUE(WaitUntil(
-      [&] { return test::ClientPixel(main, kInstallFace.x, kInstallFace.y) == kAccent; }, 3000))
+      [&] { return test::ClientPixel(main, kInstallFace.x, kInstallFace.y) == kAccent; }, 10000))
       << "Space did not tick the box (the install button stayed grey)";
 
   // Its two links, the experience box and its link, then the options button:
@@ -120,7 +120,7 @@ TEST(KeyboardTest, InstallFromTheKeyboardWithTheLicenceGateHolding) {
   // opens the folder browser, Esc cancels it and the keyboard is back on the
   // button; Shift+Tab returns to the options button.
   Tabs(1);
-  EXPECT_TRUE(WaitUntil([&] { return RingBesideFolderButton(panel); }, 3000))
+  EXPECT_TRUE(WaitUntil([&] { return RingBesideFolderButton(panel); }, 10000))
       << "Tab after the options button did not reach the folder button";
   EXPECT_FALSE(RingAt(main, kRightOfOptions)) << "the options button kept its ring";
   PressKey(VK_RETURN);
@@ -131,21 +131,21 @@ TEST(KeyboardTest, InstallFromTheKeyboardWithTheLicenceGateHolding) {
   EXPECT_TRUE(
       WaitUntil([&] { return test::VisibleWindowOf(pid, L"#32770") == nullptr; }, 10000))
       << "Esc did not cancel the folder browser";
-  EXPECT_TRUE(WaitUntil([&] { return RingBesideFolderButton(panel); }, 3000))
+  EXPECT_TRUE(WaitUntil([&] { return RingBesideFolderButton(panel); }, 10000))
       << "the keyboard did not come back to the folder button";
   test::PressChord(VK_SHIFT, VK_TAB);
-  EXPECT_TRUE(WaitUntil([&] { return RingAt(main, kRightOfOptions); }, 3000))
+  EXPECT_TRUE(WaitUntil([&] { return RingAt(main, kRightOfOptions); }, 10000))
       << "Shift+Tab from the folder button did not return to the options button";
 
   // Esc in the panel folds it, leaves the window up and the keyboard on the
   // options button.
   Tabs(1);
-  EXPECT_TRUE(WaitUntil([&] { return RingBesideFolderButton(panel); }, 3000));
+  EXPECT_TRUE(WaitUntil([&] { return RingBesideFolderButton(panel); }, 10000));
   PressKey(VK_ESCAPE);
   EXPECT_TRUE(WaitUntil([&] { return test::VisibleWindowOf(pid, kOptionsClass) == nullptr; }, 5000))
       << "Esc did not fold the options";
   EXPECT_TRUE(IsWindowVisible(main)) << "Esc closed the window with the panel open";
-  EXPECT_TRUE(WaitUntil([&] { return RingAt(main, kRightOfOptions); }, 3000))
+  EXPECT_TRUE(WaitUntil([&] { return RingAt(main, kRightOfOptions); }, 10000))
       << "the keyboard did not come back to the options button";
 
   // The install button, now accepted: Enter installs into the default folder.
@@ -224,7 +224,7 @@ TEST(KeyboardTest, AccessKeysShowOnAltTickTheLicenceAndInstall) {
 
   // Alt held: the access key of the install button is underlined.
   test::SendKey(VK_MENU, false);
-  EXPECT_TRUE(WaitUntil([&] { return test::ClientPixels(main, install_face) != plain; }, 3000))
+  EXPECT_TRUE(WaitUntil([&] { return test::ClientPixels(main, install_face) != plain; }, 10000))
       << "no underline while Alt is held";
   const int box_x = LicenceBoxX(main);
   ASSERT_GT(box_x, 0);
@@ -232,14 +232,14 @@ TEST(KeyboardTest, AccessKeysShowOnAltTickTheLicenceAndInstall) {
   test::SendKey('A', false);
   test::SendKey('A', true);
   test::SendKey(VK_MENU, true);
-  EXPECT_TRUE(WaitUntil([&] { return LicenceBoxFace(main, box_x) != ticked; }, 3000))
+  EXPECT_TRUE(WaitUntil([&] { return LicenceBoxFace(main, box_x) != ticked; }, 10000))
       << "Alt+A did not untick the licence box";
 
   test::PressChord(VK_MENU, 'I');
   Sleep(1500);
   EXPECT_EQ(ClientHeight(main), 434) << "Alt+I installed without the licence accepted";
   test::PressChord(VK_MENU, 'A');
-  EXPECT_TRUE(WaitUntil([&] { return LicenceBoxFace(main, box_x) == ticked; }, 3000))
+  EXPECT_TRUE(WaitUntil([&] { return LicenceBoxFace(main, box_x) == ticked; }, 10000))
       << "Alt+A did not tick the licence box again";
   test::PressChord(VK_MENU, 'I');
   ExpectInstalledBy(session, "Alt+I");

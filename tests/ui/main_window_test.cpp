@@ -206,7 +206,7 @@ TEST(MainWindowTest, LicenceGatesTheInstallAndAClickInstallsAsTheSilentPathDoes)
         return test::ClientPixel(session.main, 276, 365) == kFrameColour &&
                test::ClientPixel(session.main, 40, 285) == RGB(255, 255, 255);
       },
-      3000);
+      10000);
   EXPECT_EQ(test::ClientPixel(session.main, 276, 365), kFrameColour) << "bottom edge";
   EXPECT_EQ(test::ClientPixel(session.main, 40, 285), RGB(255, 255, 255)) << "above the footer";
   std::vector<COLORREF> installing = test::ClientPixels(session.main, kCaptionArea);
@@ -277,7 +277,7 @@ TEST(MainWindowTest, SecondStartBringsTheFirstWindowForwardAndTheCloseButtonEnds
   pumping.pump_messages = true;
   auto second = test::RunInstaller(L"", pumping);
   EXPECT_EQ(second, std::optional<DWORD>(kResultAlreadyRunning));
-  EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == first.main; }, 3000))
+  EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == first.main; }, 10000))
       << "the first installer's window was not brought to the front";
   DestroyWindow(other);
 
@@ -300,7 +300,7 @@ TEST(MainWindowTest, SecondStartBringsTheFirstWindowForwardAndTheCloseButtonEnds
           RECT moved = test::WindowFrame(options);
           return moved.left == frame.left - 100 && moved.top == frame.bottom - 50;
         },
-        3000))
+        10000))
         << "the options panel did not follow the window";
     auto shadows = test::WindowsOf(first.program.pid, kShadowClass);
     if (!shadows.empty()) {
@@ -308,7 +308,7 @@ TEST(MainWindowTest, SecondStartBringsTheFirstWindowForwardAndTheCloseButtonEnds
       EXPECT_EQ(shadow.bottom, test::WindowFrame(options).bottom + 20);
     }
     ClickClient(first.main, kOptionsArrow.x, kOptionsArrow.y);
-    EXPECT_TRUE(WaitUntil([&] { return VisibleOptions(first) == nullptr; }, 3000));
+    EXPECT_TRUE(WaitUntil([&] { return VisibleOptions(first) == nullptr; }, 10000));
   }
 
   ClickClient(first.main, kCloseButton.x, kCloseButton.y);
@@ -339,7 +339,7 @@ TEST(MainWindowTest, LanguageMenuSwitchesTheLanguageTheProductIsInstalledIn) {
   const int box_x = LicenceBoxX(session.main);
   ASSERT_GT(box_x, 0);
   ClickClient(session.main, box_x, kExperienceRowY);
-  EXPECT_TRUE(WaitUntil([] { return ExperienceConsent() == std::optional<DWORD>(0); }, 3000))
+  EXPECT_TRUE(WaitUntil([] { return ExperienceConsent() == std::optional<DWORD>(0); }, 10000))
       << "unticking the box did not withdraw the consent";
 
   // Each configured language in menu order (en, zh-TW, ru, tr, es, pt, vi,

@@ -274,7 +274,7 @@ TEST_F(MessageBoxTest, EachKindOfMessageShowsItsIcon) {
             seen = test::ClientPixel(window, inside_icon.x, inside_icon.y);
             return seen == c.colour;
           },
-          3000);
+          10000);
       test::CloseBox(window);
     });
     ShowConfigMessage(nullptr, c.key, c.type);
