@@ -38,7 +38,8 @@ bool KillIfRunning(const wchar_t* program) {
   DWORD pid = 0;
   if (!FindProcessId(program, pid)) return false;
   const bool killed = KillProcess(pid);
-  LogEvent("script", FormatW(L"%s still running: %s", program, killed ? L"ended" : L"could not end it"));
+  LogEvent("script",
+           FormatW(L"%s still running: %s", program, killed ? L"ended" : L"could not end it"));
   return killed;
 }
 
