@@ -30,6 +30,17 @@ void Settle(DWORD ms) {
   }
 }
 
+// Shows `shadow` around `window` as the main window does and lets it paint;
+// false when the shadow could not be made. `frame` is the window's frame.
+bool ShowShadowAround(CShadow& shadow, HWND window, RECT* frame) {
+  if (!shadow.Create(window)) return false;
+  GetWindowRect(window, frame);
+  shadow.FollowRect(*frame);
+  ShowWindow(shadow.m_hWnd, SW_SHOWNOACTIVATE);
+  Settle(600);
+  return true;
+}
+
 // The arrangement the main window uses: the shadow owned by the window (so
 // the system keeps it above it) and moved with FollowRect around the window,
 // or around the window and the panel under it.
@@ -94,12 +105,8 @@ TEST(SomShadow, OwnedShadowLeavesTheWholeWindowUntouched) {
   TestHost main;
   ASSERT_TRUE(main.CreateAt(150, 120, 300, 200));
   CShadow shadow;
-  ASSERT_TRUE(shadow.Create(main.m_hWnd));
   RECT frame;
-  GetWindowRect(main.m_hWnd, &frame);
-  shadow.FollowRect(frame);
-  ShowWindow(shadow.m_hWnd, SW_SHOWNOACTIVATE);
-  Settle(600);
+  ASSERT_TRUE(ShowShadowAround(shadow, main.m_hWnd, &frame));
   const POINT points[] = {{frame.left, frame.top},          {frame.right - 1, frame.top},
                           {frame.left, frame.bottom - 1},   {frame.right - 1, frame.bottom - 1},
                           {(frame.left + frame.right) / 2, frame.top},
@@ -124,12 +131,8 @@ TEST(SomShadow, ThePointerPassesThroughIt) {
   TestHost main;
   ASSERT_TRUE(main.CreateAt(150, 120, 300, 200));
   CShadow shadow;
-  ASSERT_TRUE(shadow.Create(main.m_hWnd));
   RECT frame;
-  GetWindowRect(main.m_hWnd, &frame);
-  shadow.FollowRect(frame);
-  ShowWindow(shadow.m_hWnd, SW_SHOWNOACTIVATE);
-  Settle(300);
+  ASSERT_TRUE(ShowShadowAround(shadow, main.m_hWnd, &frame));
   const struct {
     POINT point;
     HWND expected;
